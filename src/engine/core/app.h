@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/random.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/settings.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/platform/culture.h"
+#include "engine/platform/platform.h"
+
+namespace engine {
+
+class Prefs;
+class Scene;
+
+struct AppConfig {
+    std::string prefsPath;  // empty: the user's data directory
+    uint64_t seed = 1;
+    PlatformId platform = buildPlatform();
+    std::string contentDir = UT_CONTENT_DIR;
+};
+
+// The services that outlive scenes, and the frame loop that drives the active scene.
+class App {
+public:
+    explicit App(AppConfig config);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Random& random() { return random_; }
+    Prefs& prefs() { return *prefs_; }
+    Settings& settings() { return settings_; }
+    SceneManager& scenes() { return scenes_; }
+    Input& input() { return input_; }
+    Platform& platform() { return platform_; }
+    Culture& culture() { return culture_; }
+    const std::string& contentDir() const { return config_.contentDir; }
+    Scene* activeScene() const { return scenes_.active(); }
+
+    // One frame of `realDt` real seconds: input, physics steps, frame ticks, delayed calls, sequences,
+    // deferred destruction, then a requested scene load.
+    void frame(float realDt);
+    // Called after every frame (the window draws here).
+    void setAfterFrame(std::function<void()> fn) { afterFrame_ = std::move(fn); }
+    int physicsStepsLastFrame() const { return stepsLastFrame_; }
+
+private:
+    AppConfig config_;
+    Time time_;
+    Random random_;
+    std::unique_ptr<Prefs> prefs_;
+    Settings settings_;
+    Input input_;
+    Platform platform_;
+    Culture culture_;
+    SceneManager scenes_;
+    std::function<void()> afterFrame_;
+    int stepsLastFrame_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#include "engine/core/settings.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+std::string Settings::get(std::string_view key, std::string_view defaultValue) const {
+    auto it = values_.find(std::string(key));
+    return it == values_.end() ? std::string(defaultValue) : it->second;
+}
+
+bool Settings::loadFile(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        error = path + ": not a JSON object";
+        return false;
+    }
+    for (auto& [k, v] : j.items()) {
+        if (!v.is_string()) {
+            error = path + ": " + k + " is not a string";
+            return false;
+        }
+        values_[k] = v.get<std::string>();
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+#include "engine/core/math.h"
+
+namespace engine {
+
+class GameObject;
+
+// Placement of a game object relative to its parent.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform* parent() const;
+    // Re-parents; with keepWorld the world placement stays as it was.
+    void setParent(Transform* parent, bool keepWorld = true);
+
+    const Vec3& localPosition() const { return localPosition_; }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    const Quat& localRotation() const { return localRotation_; }
+    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
+    void setLocalEulerAngles(const Vec3& e) { localRotation_ = eulerToQuat(e); }
+
+    Vec3 position() const;
+    void setPosition(const Vec3& world);
+    Quat rotation() const;
+    void setRotation(const Quat& world);
+    Vec3 eulerAngles() const { return quatToEuler(rotation()); }
+    void setEulerAngles(const Vec3& e) { setRotation(eulerToQuat(e)); }
+    void setPositionAndRotation(const Vec3& p, const Quat& q) {
+        setPosition(p);
+        setRotation(q);
+    }
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+    Mat4 localMatrix() const;
+    Mat4 worldMatrix() const;
+    Vec3 transformPoint(const Vec3& local) const;
+    Vec3 inverseTransformPoint(const Vec3& world) const;
+    Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
+    Vec3 inverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+
+    void translate(const Vec3& worldDelta) { setPosition(position() + worldDelta); }
+    // Rotates by euler angles about the local axes.
+    void rotate(const Vec3& eulerDegrees) { setLocalRotation(localRotation_ * eulerToQuat(eulerDegrees)); }
+    void lookAt(const Vec3& worldTarget, const Vec3& up = Vec3(0, 1, 0));
+
+private:
+    GameObject* owner_;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{kIdentityQuat};
+    Vec3 localScale_{1.0f};
+};
+
+}  // namespace engine

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "support/test_app.h"
+
+using namespace engine;
+using testing_support::TestApp;
+
+namespace {
+
+std::vector<std::string>* gEvents = nullptr;
+void note(const std::string& e) {
+    if (gEvents) gEvents->push_back(e);
+}
+
+class Recorder : public Component {
+public:
+    explicit Recorder(std::string name = {}) : id(std::move(name)) {}
+    std::string id;
+    int frames = 0;
+    void created() override { note(id + ":created"); }
+    void enabled() override { note(id + ":enabled"); }
+    void disabled() override { note(id + ":disabled"); }
+    void started() override { note(id + ":started"); }
+    void frameTick(float) override {
+        if (frames++ == 0) note(id + ":frame");
+    }
+    void destroyed() override { note(id + ":destroyed"); }
+};
+
+class Idle : public Component {};
+
+class Counter : public Component {
+public:
+    int physics = 0;
+    int calls = 0;
+    void physicsTick(float) override { ++physics; }
+    void bump() { ++calls; }
+};
+
+class Sequencer : public Component {
+public:
+    std::vector<double> marks;
+    bool finished = false;
+    Sequence run() {
+        marks.push_back(scene().time().time);
+        co_await waitSeconds(1.0f);
+        marks.push_back(scene().time().time);
+        co_await nextFrame();
+        marks.push_back(scene().time().time);
+        co_await waitSeconds(2.0f);
+        finished = true;
+    }
+};
+
+struct EventsScope {
+    std::vector<std::string> events;
+    EventsScope() { gEvents = &events; }
+    ~EventsScope() { gEvents = nullptr; }
+};
+
+}  // namespace
+
+TEST(SceneHooks, OrderFromInstantiationToDestruction) {
+    TestApp t;
+    EventsScope ev;
+    Template tmpl{"pair", [](Scene& s) -> GameObject& {
+                      GameObject& root = s.createObject("Root");
+                      root.addComponent<Recorder>().id = "root";
+                      GameObject& child = s.createObject("Child", &root);
+                      child.addComponent<Recorder>().id = "child";
+                      return root;
+                  }};
+    GameObject& root = t.scene().instantiate(tmpl, Vec3(1, 2, 3), kIdentityQuat);
+    // Fields set by the builder are visible in created(): hooks wait until the hierarchy is complete.
+    EXPECT_EQ(ev.events, (std::vector<std::string>{"root:created", "child:created", "root:enabled", "child:enabled"}));
+    EXPECT_EQ(root.transform().position(), Vec3(1, 2, 3));
+    t.frames(1);
+    EXPECT_EQ(ev.events.size(), 8u);
+    EXPECT_EQ(ev.events[4], "root:started");
+    EXPECT_EQ(ev.events[5], "child:started");
+    EXPECT_EQ(ev.events[6], "root:frame");
+    ev.events.clear();
+    t.scene().destroy(root);
+    EXPECT_NE(t.scene().findObject("Root"), nullptr) << "destruction waits for the end of the frame";
+    t.frames(1);
+    EXPECT_EQ(ev.events, (std::vector<std::string>{"root:disabled", "child:disabled", "root:destroyed", "child:destroyed"}));
+    EXPECT_EQ(t.scene().findObject("Root"), nullptr);
+}
+
+TEST(SceneHooks, StartWaitsForFirstEnableAndTicksSkipInactive) {
+    TestApp t;
+    EventsScope ev;
+    GameObject& o = t.scene().createObject("O");
+    o.setActive(false);
+    auto& r = o.addComponent<Recorder>("r");
+    t.frames(3);
+    EXPECT_EQ(ev.events, (std::vector<std::string>{"r:created"}));
+    EXPECT_EQ(r.frames, 0);
+    o.setActive(true);
+    t.frames(2);
+    EXPECT_EQ(ev.events, (std::vector<std::string>{"r:created", "r:enabled", "r:started", "r:frame"}));
+    EXPECT_EQ(r.frames, 2);
+    r.setEnabled(false);
+    t.frames(2);
+    EXPECT_EQ(r.frames, 2);
+    EXPECT_EQ(ev.events.back(), "r:disabled");
+}
+
+TEST(Refs, ReadEmptyAfterDestructionEvenWhenTheSlotIsReused) {
+    TestApp t;
+    GameObject& a = t.scene().createObject("A");
+    Ref<GameObject> objRef(a);
+    Ref<Idle> compRef(a.addComponent<Idle>());
+    Ref<Component> base = compRef;
+    t.scene().destroy(a, 0.5f);
+    t.frames(10);
+    EXPECT_TRUE(objRef);
+    EXPECT_TRUE(compRef);
+    t.frames(30);
+    EXPECT_FALSE(objRef);
+    EXPECT_FALSE(compRef);
+    EXPECT_FALSE(base);
+    // New objects take the freed slots; the old handles must not see them.
+    for (int i = 0; i < 8; ++i) t.scene().createObject("B").addComponent<Idle>();
+    EXPECT_EQ(objRef.get(), nullptr);
+    EXPECT_EQ(compRef.get(), nullptr);
+}
+
+TEST(DelayedCalls, RunOnTimeAndDieWithTheirComponent) {
+    TestApp t;
+    GameObject& o = t.scene().createObject("O");
+    auto& c = o.addComponent<Counter>();
+    c.invoke(&Counter::bump, 1.0f, "bump");
+    EXPECT_TRUE(c.isInvoking("bump"));
+    t.runFor(0.95);
+    EXPECT_EQ(c.calls, 0);
+    t.runFor(0.1);
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_FALSE(c.isInvoking("bump"));
+
+    c.invoke(&Counter::bump, 0.5f, "bump");
+    c.invoke(&Counter::bump, 0.5f, "other");
+    c.cancelInvoke("bump");
+    t.runFor(1.0);
+    EXPECT_EQ(c.calls, 2) << "only the call not cancelled ran";
+
+    GameObject& p = t.scene().createObject("P");
+    auto& d = p.addComponent<Counter>();
+    Ref<Counter> dRef(d);
+    d.invoke(&Counter::bump, 1.0f, "bump");
+    t.scene().destroy(p);
+    t.runFor(2.0);  // would be a use-after-free under ASan if the call survived
+    EXPECT_FALSE(dRef);
+}
+
+TEST(Sequences, WaitGameTimeAndEndWithDeactivationOrDestruction) {
+    TestApp t;
+    GameObject& o = t.scene().createObject("O");
+    auto& s = o.addComponent<Sequencer>();
+    s.startSequence(s.run());
+    ASSERT_EQ(s.marks.size(), 1u) << "runs at once up to its first wait";
+    t.runFor(0.9);
+    EXPECT_EQ(s.marks.size(), 1u);
+    int waited = 0;
+    while (s.marks.size() < 2 && waited < 20) {
+        t.frames(1);
+        ++waited;
+    }
+    ASSERT_EQ(s.marks.size(), 2u);
+    EXPECT_NEAR(s.marks[1] - s.marks[0], 1.0, 1.0 / 60 + 1e-6);
+    t.frames(1);
+    EXPECT_EQ(s.marks.size(), 3u);
+    o.setActive(false);
+    o.setActive(true);
+    t.runFor(3.0);
+    EXPECT_FALSE(s.finished) << "deactivation ended the sequence";
+
+    GameObject& p = t.scene().createObject("P");
+    auto& q = p.addComponent<Sequencer>();
+    q.startSequence(q.run());
+    t.scene().destroy(p);
+    t.runFor(4.0);  // resuming into the destroyed component would trip ASan
+
+    // Game time: a doubled time scale halves the real wait.
+    GameObject& r = t.scene().createObject("R");
+    auto& fast = r.addComponent<Sequencer>();
+    t.app->time().timeScale = 2.0f;
+    fast.startSequence(fast.run());
+    t.frames(29);  // 0.97 game seconds
+    EXPECT_EQ(fast.marks.size(), 1u);
+    t.frames(1);  // 1.0 game seconds after only half a real second
+    EXPECT_EQ(fast.marks.size(), 2u);
+}
+
+TEST(TimeLoop, RaisedTimeScaleRunsMorePhysicsSteps) {
+    struct Case {
+        float scale;
+        int frames;
+        int steps;
+    };
+    for (Case c : {Case{1.0f, 60, 50}, Case{2.0f, 60, 100}, Case{0.5f, 60, 25}, Case{0.0f, 60, 0}}) {
+        TestApp t;
+        auto& counter = t.scene().createObject("C").addComponent<Counter>();
+        t.frames(1);  // started() runs, one frame of steps
+        int before = counter.physics;
+        t.app->time().timeScale = c.scale;
+        t.frames(c.frames);
+        EXPECT_EQ(counter.physics - before, c.steps) << "time scale " << c.scale;
+    }
+    // A long stall is capped at a third of a second of game time.
+    TestApp t;
+    auto& counter = t.scene().createObject("C").addComponent<Counter>();
+    t.frames(1);
+    int before = counter.physics;
+    t.app->frame(5.0f);
+    // 1/60 s left over from the first frame plus the capped 1/3 s: 17 whole steps.
+    EXPECT_EQ(counter.physics - before, 17);
+    EXPECT_NEAR(t.app->time().deltaTime, 1.0f / 3.0f, 1e-6);
+}
+
+TEST(Ticking, OnlyClassesThatOverrideATickAreVisited) {
+    TestApp t;
+    GameObject& o = t.scene().createObject("O");
+    o.addComponent<Idle>();
+    auto& r = o.addComponent<Recorder>();
+    t.frames(3);
+    EXPECT_EQ(r.frames, 3);
+}
+
+TEST(SceneManagerTest, LoadIsDeferredAndDestroysTheOldScene) {
+    TestApp t;
+    EventsScope ev;
+    int builds = 0;
+    t.app->scenes().registerScene("Other", [&](Scene& s) {
+        ++builds;
+        s.createObject("Fresh").addComponent<Recorder>("fresh");
+    });
+    t.scene().createObject("Old").addComponent<Recorder>("old");
+    Ref<GameObject> old(t.scene().findObject("Old"));
+    t.frames(1);
+    ev.events.clear();
+    t.app->scenes().load("Other");
+    EXPECT_EQ(t.app->activeScene()->name(), "Test");
+    EXPECT_TRUE(old);
+    t.frames(1);
+    EXPECT_EQ(t.app->activeScene()->name(), "Other");
+    EXPECT_FALSE(old);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(ev.events, (std::vector<std::string>{"old:disabled", "old:destroyed", "fresh:created", "fresh:enabled"}));
+    t.app->scenes().reloadActive();
+    t.frames(1);
+    EXPECT_EQ(builds, 2);
+    LogCapture log;
+    t.app->scenes().load("Nowhere");
+    EXPECT_FALSE(t.app->scenes().loadPending());
+    EXPECT_TRUE(log.containsPart("Nowhere"));
+}
+
+TEST(Hierarchy, LookupsByNamePathAndComponentInHierarchyOrder) {
+    TestApp t;
+    Scene& s = t.scene();
+    GameObject& root = s.createObject("Shop");
+    GameObject& a = s.createObject("PurchaseButton", &root);
+    GameObject& price = s.createObject("PriceText", &a);
+    GameObject& b = s.createObject("Hidden", &root);
+    GameObject& deep = s.createObject("PriceText", &b);
+    b.setActive(false);
+    auto& c1 = root.addComponent<Counter>();
+    auto& c2 = price.addComponent<Counter>();
+    auto& c3 = deep.addComponent<Counter>();
+
+    EXPECT_EQ(root.child("PurchaseButton"), &a);
+    EXPECT_EQ(root.child("PriceText"), nullptr) << "child() looks at direct children only";
+    EXPECT_EQ(root.find("PurchaseButton/PriceText"), &price);
+    EXPECT_EQ(root.find("PurchaseButton/Missing"), nullptr);
+    EXPECT_EQ(s.findPath("Shop/Hidden/PriceText"), &deep);
+    EXPECT_EQ(price.path(), "Shop/PurchaseButton/PriceText");
+    EXPECT_EQ(s.findObject("Hidden"), nullptr);
+    EXPECT_EQ(s.findObject("Hidden", true), &b);
+    EXPECT_EQ(root.getComponentsInChildren<Counter>(), (std::vector<Counter*>{&c1, &c2}));
+    EXPECT_EQ(root.getComponentsInChildren<Counter>(true), (std::vector<Counter*>{&c1, &c2, &c3}));
+    EXPECT_EQ(price.getComponentInParent<Counter>(), &c2);
+    EXPECT_EQ(a.getComponentInParent<Counter>(), &c1);
+    EXPECT_EQ(deep.getComponentInParent<Counter>(), &c1) << "inactive objects are skipped";
+    EXPECT_EQ(deep.getComponentInParent<Counter>(true), &c3);
+    EXPECT_FALSE(deep.activeInHierarchy());
+    EXPECT_TRUE(deep.activeSelf());
+}
+
+TEST(TransformTest, WorldPlacementAndReparenting) {
+    TestApp t;
+    Scene& s = t.scene();
+    GameObject& parent = s.createObject("P");
+    parent.transform().setPosition(Vec3(10, 0, 0));
+    parent.transform().setEulerAngles(Vec3(0, 90, 0));
+    parent.transform().setLocalScale(Vec3(2.0f));
+    GameObject& child = s.createObject("C", &parent);
+    child.transform().setLocalPosition(Vec3(0, 0, 1));
+    // Yaw 90 turns +Z to +X; scale 2 doubles the offset.
+    EXPECT_NEAR(glm::distance(child.transform().position(), Vec3(12, 0, 0)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(parent.transform().forward(), Vec3(1, 0, 0)), 0.0f, 1e-5f);
+
+    GameObject& other = s.createObject("O");
+    other.transform().setPosition(Vec3(0, 5, 0));
+    other.transform().setEulerAngles(Vec3(0, 0, 30));
+    Vec3 worldBefore = child.transform().position();
+    Quat rotBefore = child.transform().rotation();
+    child.setParent(&other, true);
+    EXPECT_NEAR(glm::distance(child.transform().position(), worldBefore), 0.0f, 1e-4f);
+    EXPECT_NEAR(angleBetween(child.transform().rotation(), rotBefore), 0.0f, 0.05f);
+    EXPECT_NEAR(child.transform().lossyScale().x, 2.0f, 1e-4f);
+    child.setParent(nullptr, false);
+    EXPECT_EQ(child.transform().position(), child.transform().localPosition());
+}
+
+TEST(MathTest, EulerAnglesReadBackInRangeWithTheWorldConventions) {
+    struct Case {
+        Vec3 in, out;
+    };
+    for (Case c : {Case{{20, 0, 0}, {20, 0, 0}}, Case{{-10, 0, 0}, {350, 0, 0}}, Case{{0, -90, 0}, {0, 270, 0}},
+                   Case{{0, 450, 0}, {0, 90, 0}}, Case{{15, 200, 5}, {15, 200, 5}}, Case{{0, 0, -30}, {0, 0, 330}}}) {
+        Vec3 e = quatToEuler(eulerToQuat(c.in));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(e[i], 0.0f);
+            EXPECT_LT(e[i], 360.0f);
+            EXPECT_NEAR(deltaAngle(e[i], c.out[i]), 0.0f, 0.01f) << i;
+        }
+    }
+    // Positive pitch looks down, positive yaw turns right.
+    EXPECT_LT((eulerToQuat(Vec3(30, 0, 0)) * Vec3(0, 0, 1)).y, 0.0f);
+    EXPECT_GT((eulerToQuat(Vec3(0, 30, 0)) * Vec3(0, 0, 1)).x, 0.0f);
+    Quat look = lookRotation(Vec3(1, 0, 1));
+    EXPECT_NEAR(quatToEuler(look).y, 45.0f, 0.01f);
+    EXPECT_EQ(slerp(kIdentityQuat, look, 2.0f), slerp(kIdentityQuat, look, 1.0f)) << "factor clamped";
+}
+
+TEST(RandomTest, IntegerRangesIncludeBothEndsAndSeedsRepeat) {
+    Random r(7);
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 2000; ++i) {
+        int v = r.range(1, 3);
+        ASSERT_GE(v, 1);
+        ASSERT_LE(v, 3);
+        sawLow |= v == 1;
+        sawHigh |= v == 3;
+        float f = r.range(2.0f, 4.0f);
+        ASSERT_GE(f, 2.0f);
+        ASSERT_LE(f, 4.0f);
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    Random a(42), b(42);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(a.range(0, 1000000), b.range(0, 1000000));
+}
+
+TEST(LogTest, CaptureSeesPlainAndErrorLines) {
+    LogCapture cap;
+    log::info("Level Completed");
+    log::error("WeaponController has not been initialized.");
+    auto lines = cap.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].level, LogLevel::Info);
+    EXPECT_EQ(lines[1].level, LogLevel::Error);
+    EXPECT_TRUE(cap.contains("Level Completed"));
+}
