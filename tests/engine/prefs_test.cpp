@@ -27,7 +27,7 @@ using engine::LogLevel;
 using engine::Prefs;
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "ut-prefs-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -36,8 +36,10 @@ public:
     ~TempDir() {
         // Tests lock folders down; open them again so everything can be removed.
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it); it.increment(ec)) {
-            if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
+             it.increment(ec)) {
+            if (it->is_directory(ec))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
         }
         fs::remove_all(path_, ec);
     }
@@ -45,7 +47,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -78,7 +80,7 @@ std::optional<std::string> errorLineWith(const LogCapture& capture, const std::v
 
 // A direct connection, standing in for another process or another tool touching the file.
 class RawDb {
-public:
+  public:
     explicit RawDb(const fs::path& file) {
         if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db_);
     }
@@ -107,12 +109,12 @@ public:
         return result;
     }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
 class PrefsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { engine::log::setConsole(false); }
     void TearDown() override { engine::log::setConsole(true); }
 
@@ -123,7 +125,8 @@ protected:
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(dir_.path())) {
             const std::string name = entry.path().filename().string();
-            const bool companion = name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal");
+            const bool companion =
+                name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal");
             if (name.starts_with("prefs.db.corrupt-") && !companion) found.push_back(entry.path());
         }
         std::sort(found.begin(), found.end());
@@ -145,14 +148,8 @@ struct StringCase {
 };
 
 const std::vector<IntCase> kIntCases = {
-    {"coins", 0},
-    {"kills", 1},
-    {"ammo'", -1},
-    {"zombie \"boss\" hp", -123456},
-    {"min", INT_MIN},
-    {"max", INT_MAX},
-    {"", 42},
-    {"ключ ゾンビ", 7},
+    {"coins", 0},     {"kills", 1},     {"ammo'", -1}, {"zombie \"boss\" hp", -123456},
+    {"min", INT_MIN}, {"max", INT_MAX}, {"", 42},      {"ключ ゾンビ", 7},
 };
 
 const std::vector<StringCase> kStringCases = {
@@ -385,7 +382,8 @@ void writeGarbage(const fs::path& file) {
 void writeTruncatedDatabase(const fs::path& file) {
     {
         Prefs prefs(file.string());
-        for (int i = 0; i < 400; ++i) prefs.setString("key " + std::to_string(i), std::string(200, 'a' + i % 26));
+        for (int i = 0; i < 400; ++i)
+            prefs.setString("key " + std::to_string(i), std::string(200, 'a' + i % 26));
         ASSERT_TRUE(prefs.save());
     }
     const auto size = fs::file_size(file);
@@ -474,8 +472,9 @@ TEST_F(PrefsTest, LeftoverWalOfABadFileMovesWithIt) {
     {
         RawDb db(source);
         db.exec("PRAGMA journal_mode=WAL");
-        db.exec("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, int_value INTEGER, "
-                "text_value TEXT)");
+        db.exec(
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, int_value INTEGER, "
+            "text_value TEXT)");
         db.exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA wal_autocheckpoint=0");
         db.exec("INSERT INTO prefs VALUES('stale', 0, 1, NULL)");
         fs::copy_file(source.string() + "-wal", wal);
@@ -505,7 +504,7 @@ TEST_F(PrefsTest, LeftoverWalOfABadFileMovesWithIt) {
 
 struct UnwritableCase {
     const char* name;
-    bool needsPermissions;                       // root ignores file modes
+    bool needsPermissions;                             // root ignores file modes
     std::function<fs::path(const fs::path&)> prepare;  // returns the prefs path
 };
 
@@ -588,7 +587,7 @@ TEST_F(PrefsTest, ReadOnlyFolderKeepsTheSavedFileUntouched) {
 // --- Default location -------------------------------------------------------------------------------------
 
 class EnvGuard {
-public:
+  public:
     explicit EnvGuard(const char* name) : name_(name) {
         if (const char* v = std::getenv(name)) saved_ = v;
     }
@@ -603,7 +602,7 @@ public:
         }
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> saved_;
 };

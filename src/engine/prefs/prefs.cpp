@@ -36,7 +36,7 @@ constexpr const char* kUpsert =
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const char* sql) : rc_(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr)) {}
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -46,7 +46,7 @@ public:
     int prepareCode() const { return rc_; }
     sqlite3_stmt* get() const { return stmt_; }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
     int rc_;
 };
@@ -88,9 +88,13 @@ std::string utcStamp() {
 
 }  // namespace
 
-Prefs::Prefs(std::string path) : path_(std::move(path)) { open(); }
+Prefs::Prefs(std::string path) : path_(std::move(path)) {
+    open();
+}
 
-Prefs::~Prefs() { closeDb(); }
+Prefs::~Prefs() {
+    closeDb();
+}
 
 std::string Prefs::defaultPath() {
     // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
@@ -216,9 +220,10 @@ Prefs::OpenResult Prefs::checkAndLoad(bool fileExisted) {
             const char* type;
             bool primaryKey;
         };
-        static constexpr Column kExpected[] = {
-            {"key", "TEXT", true}, {"kind", "INTEGER", false}, {"int_value", "INTEGER", false},
-            {"text_value", "TEXT", false}};
+        static constexpr Column kExpected[] = {{"key", "TEXT", true},
+                                               {"kind", "INTEGER", false},
+                                               {"int_value", "INTEGER", false},
+                                               {"text_value", "TEXT", false}};
         Statement info(db_, "PRAGMA table_info(prefs)");
         if (!info.ok()) return sqliteFailure(info.prepareCode());
         std::size_t count = 0;
@@ -353,11 +358,17 @@ std::string Prefs::getString(std::string_view key, std::string_view defaultValue
     return std::string(defaultValue);
 }
 
-bool Prefs::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool Prefs::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
-void Prefs::setInt(std::string_view key, int value) { set(key, Value(value)); }
+void Prefs::setInt(std::string_view key, int value) {
+    set(key, Value(value));
+}
 
-void Prefs::setString(std::string_view key, std::string_view value) { set(key, Value(std::string(value))); }
+void Prefs::setString(std::string_view key, std::string_view value) {
+    set(key, Value(std::string(value)));
+}
 
 void Prefs::set(std::string_view key, Value value) {
     const auto it = values_.find(key);

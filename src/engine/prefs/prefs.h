@@ -22,7 +22,7 @@ struct PrefEntry {
 };
 
 class Prefs {
-public:
+  public:
     explicit Prefs(std::string path);
     ~Prefs();
     Prefs(const Prefs&) = delete;
@@ -49,7 +49,7 @@ public:
     const std::string& path() const { return path_; }
     bool persistent() const { return db_ != nullptr; }  // false when running from memory only
 
-private:
+  private:
     using Value = std::variant<int, std::string>;
     enum class Failure { None, BadFile, Unwritable };
     struct OpenResult {

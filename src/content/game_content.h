@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "content/level_data.h"
+
+namespace content {
+
+// Everything read from content/ at start-up, checked before anything plays.
+struct GameContent {
+    std::vector<LevelData> levels;
+};
+
+// Loads and checks every content file under `dir`; on a fault returns false with one line in `error`.
+bool loadGameContent(const std::string& dir, GameContent& out, std::string& error);
+
+}  // namespace content

@@ -1,0 +1,593 @@
+#include "content/level_data.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <set>
+#include <string_view>
+#include <utility>
+
+namespace content {
+
+int LevelData::placedActiveZombies() const {
+    if (!zombiesContainerActive) return 0;
+    return static_cast<int>(std::count_if(zombies.begin(), zombies.end(), [](const ZombieData& z) { return z.active; }));
+}
+
+int LevelData::totalZombies() const { return placedActiveZombies() + (spawner ? spawner->totalZombies : 0); }
+
+bool LevelData::hasLevelEndTrigger() const {
+    return std::any_of(triggers.begin(), triggers.end(),
+                       [](const TriggerData& t) { return t.tag == "LevelEndTrigger"; });
+}
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kZombieTypes[] = {"walker", "runner", "crawler"};
+constexpr std::string_view kZombieTrigger = "ZombieTrigger";
+constexpr std::string_view kLevelEndTrigger = "LevelEndTrigger";
+constexpr std::string_view kFilePrefix = "level_";
+constexpr std::string_view kFileSuffix = ".json";
+
+std::string child(const std::string& path, std::string_view key) {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+
+std::string indexed(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
+
+std::string kindOf(const json& v) {
+    switch (v.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::object: return "an object";
+        case json::value_t::array: return "an array";
+        case json::value_t::string: return "a string";
+        case json::value_t::boolean: return "a bool";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float: return "a number";
+        default: return "not a plain JSON value";
+    }
+}
+
+// The value as written, cut short so a stray paragraph can't swamp the message.
+std::string shown(const json& v) {
+    std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
+    constexpr std::size_t kMax = 48;
+    if (s.size() > kMax) {
+        std::size_t cut = kMax;
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // keep UTF-8 whole
+        s = s.substr(0, cut) + "...";
+    }
+    return s;
+}
+
+std::string countOf(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+enum class Bound { Any, NonNegative, Positive, AtLeastOne };
+
+class Reader {
+public:
+    explicit Reader(const std::string& file) : file_(file) {}
+    const std::string& error() const { return error_; }
+
+    bool level(const json& j, LevelData& d);
+
+private:
+    bool fail(const std::string& path, const std::string& what) {
+        error_ = file_ + ": " + (path.empty() ? std::string("top level") : path) + " " + what;
+        return false;
+    }
+    bool wrongType(const json& v, const std::string& path, std::string_view expected) {
+        return fail(path, "is " + kindOf(v) + ", expected " + std::string(expected));
+    }
+
+    bool object(const json& v, const std::string& path, std::initializer_list<std::string_view> known) {
+        if (!v.is_object()) return wrongType(v, path, "an object");
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (std::find(known.begin(), known.end(), it.key()) == known.end())
+                return fail(path, "has unknown key " + shown(json(it.key())));
+        }
+        return true;
+    }
+
+    // Calls read(value, path) when obj has key; an absent key keeps the default.
+    template <typename F>
+    bool optional(const json& obj, const std::string& path, std::string_view key, F&& read) {
+        auto it = obj.find(std::string(key));
+        return it == obj.end() || read(*it, child(path, key));
+    }
+    template <typename F>
+    bool required(const json& obj, const std::string& path, std::string_view key, F&& read) {
+        auto it = obj.find(std::string(key));
+        if (it == obj.end()) return fail(child(path, key), "is missing");
+        return read(*it, child(path, key));
+    }
+    template <typename F>
+    bool array(const json& v, const std::string& path, std::string_view expected, F&& readItem) {
+        if (!v.is_array()) return wrongType(v, path, expected);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (!readItem(v[i], indexed(path, i), i)) return false;
+        }
+        return true;
+    }
+
+    bool bound(const json& v, const std::string& path, double x, Bound b) {
+        switch (b) {
+            case Bound::Any: return true;
+            case Bound::NonNegative: return x >= 0.0 || fail(path, "= " + shown(v) + " is negative");
+            case Bound::Positive: return x > 0.0 || fail(path, "= " + shown(v) + " is not greater than 0");
+            case Bound::AtLeastOne: return x >= 1.0 || fail(path, "= " + shown(v) + " is less than 1");
+        }
+        return true;
+    }
+
+    bool asBool(const json& v, const std::string& path, bool& out) {
+        if (!v.is_boolean()) return wrongType(v, path, "a bool");
+        out = v.get<bool>();
+        return true;
+    }
+
+    bool asInt(const json& v, const std::string& path, int& out, Bound b = Bound::Any) {
+        if (!v.is_number()) return wrongType(v, path, "an integer");
+        long long n = 0;
+        if (v.is_number_unsigned()) {
+            auto u = v.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(INT_MAX)) return fail(path, "= " + shown(v) + " is out of range");
+            n = static_cast<long long>(u);
+        } else if (v.is_number_integer()) {
+            n = v.get<std::int64_t>();
+        } else {
+            // 5.0 from a tool that writes every number as a float is still 5.
+            double x = v.get<double>();
+            if (std::trunc(x) != x) return fail(path, "= " + shown(v) + " is not a whole number");
+            if (x < INT_MIN || x > INT_MAX) return fail(path, "= " + shown(v) + " is out of range");
+            n = static_cast<long long>(x);
+        }
+        if (n < INT_MIN || n > INT_MAX) return fail(path, "= " + shown(v) + " is out of range");
+        if (!bound(v, path, static_cast<double>(n), b)) return false;
+        out = static_cast<int>(n);
+        return true;
+    }
+
+    bool asFloat(const json& v, const std::string& path, float& out, Bound b = Bound::Any) {
+        if (!v.is_number()) return wrongType(v, path, "a number");
+        double x = v.get<double>();
+        if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return fail(path, "= " + shown(v) + " is not a finite number");
+        if (!bound(v, path, x, b)) return false;
+        out = static_cast<float>(x);
+        return true;
+    }
+
+    bool asString(const json& v, const std::string& path, std::string& out) {
+        if (!v.is_string()) return wrongType(v, path, "a string");
+        out = v.get<std::string>();
+        if (out.empty()) return fail(path, "is empty");
+        return true;
+    }
+
+    bool asVec3(const json& v, const std::string& path, engine::Vec3& out, Bound b = Bound::Any) {
+        if (!v.is_array()) return wrongType(v, path, "an array of 3 numbers");
+        if (v.size() != 3) return fail(path, "has " + countOf(v.size(), "value", "values") + ", expected 3 numbers");
+        engine::Vec3 r{0.0f};
+        for (int i = 0; i < 3; ++i) {
+            if (!asFloat(v[i], indexed(path, i), r[i], b)) return false;
+        }
+        out = r;
+        return true;
+    }
+
+    bool asZombieType(const json& v, const std::string& path, std::string& out) {
+        if (!v.is_string()) return wrongType(v, path, "a string");
+        out = v.get<std::string>();
+        if (std::find(std::begin(kZombieTypes), std::end(kZombieTypes), out) == std::end(kZombieTypes))
+            return fail(path, "= " + shown(v) + " is not one of walker, runner, crawler");
+        return true;
+    }
+
+    // position (required) and rotation of an object that may hold other keys too.
+    bool pointFields(const json& obj, const std::string& path, PointData& out) {
+        return required(obj, path, "position",
+                        [&](const json& v, const std::string& p) { return asVec3(v, p, out.position); }) &&
+               optional(obj, path, "rotation",
+                        [&](const json& v, const std::string& p) { return asVec3(v, p, out.euler); });
+    }
+    bool point(const json& v, const std::string& path, PointData& out) {
+        return object(v, path, {"position", "rotation"}) && pointFields(v, path, out);
+    }
+    bool points(const json& v, const std::string& path, std::vector<PointData>& out) {
+        return array(v, path, "an array of points", [&](const json& item, const std::string& p, std::size_t) {
+            return point(item, p, out.emplace_back());
+        });
+    }
+
+    bool stepKills(const json& v, const std::string& path, std::vector<int>& out);
+    bool zombies(const json& v, const std::string& path, LevelData& d);
+    bool zombie(const json& v, const std::string& path, ZombieData& z);
+    bool spawner(const json& v, const std::string& path, SpawnerData& s);
+    bool trigger(const json& v, const std::string& path, std::size_t placed, TriggerData& t);
+    bool terrain(const json& v, const std::string& path, TerrainData& t);
+
+    std::string file_;
+    std::string error_;
+};
+
+bool Reader::stepKills(const json& v, const std::string& path, std::vector<int>& out) {
+    return array(v, path, "an array of integers", [&](const json& item, const std::string& p, std::size_t i) {
+        int kills = 0;
+        if (!asInt(item, p, kills, Bound::AtLeastOne)) return false;
+        if (i > 0 && kills <= out.back()) {
+            return fail(p, "= " + std::to_string(kills) + " is not greater than " + indexed(path, i - 1) + " = " +
+                               std::to_string(out.back()));
+        }
+        out.push_back(kills);
+        return true;
+    });
+}
+
+bool Reader::zombie(const json& v, const std::string& path, ZombieData& z) {
+    auto boolField = [&](std::string_view key, bool& out) {
+        return optional(v, path, key, [&](const json& x, const std::string& p) { return asBool(x, p, out); });
+    };
+    return object(v, path, {"type", "position", "rotation", "active", "forceIdle", "health", "attackPower"}) &&
+           optional(v, path, "type",
+                    [&](const json& x, const std::string& p) { return asZombieType(x, p, z.type); }) &&
+           pointFields(v, path, z.point) && boolField("active", z.active) && boolField("forceIdle", z.forceIdle) &&
+           optional(v, path, "health",
+                    [&](const json& x, const std::string& p) { return asInt(x, p, z.health, Bound::Positive); }) &&
+           optional(v, path, "attackPower", [&](const json& x, const std::string& p) {
+               return asInt(x, p, z.attackPower, Bound::NonNegative);
+           });
+}
+
+bool Reader::zombies(const json& v, const std::string& path, LevelData& d) {
+    d.hasZombiesContainer = true;
+    return object(v, path, {"active", "list"}) &&
+           optional(v, path, "active",
+                    [&](const json& x, const std::string& p) { return asBool(x, p, d.zombiesContainerActive); }) &&
+           optional(v, path, "list", [&](const json& x, const std::string& p) {
+               return array(x, p, "an array of zombies", [&](const json& item, const std::string& ip, std::size_t) {
+                   return zombie(item, ip, d.zombies.emplace_back());
+               });
+           });
+}
+
+bool Reader::spawner(const json& v, const std::string& path, SpawnerData& s) {
+    if (!v.is_object()) return wrongType(v, path, "an object");
+    s.settings = v;
+    auto boolField = [&](std::string_view key) {
+        bool unused = false;
+        return optional(v, path, key, [&](const json& x, const std::string& p) { return asBool(x, p, unused); });
+    };
+    auto intField = [&](std::string_view key, Bound b) {
+        int unused = 0;
+        return optional(v, path, key, [&](const json& x, const std::string& p) { return asInt(x, p, unused, b); });
+    };
+    auto floatField = [&](std::string_view key, Bound b) {
+        float unused = 0.0f;
+        return optional(v, path, key, [&](const json& x, const std::string& p) { return asFloat(x, p, unused, b); });
+    };
+    bool ok = optional(v, path, "totalZombies",
+                       [&](const json& x, const std::string& p) {
+                           return asInt(x, p, s.totalZombies, Bound::NonNegative);
+                       }) &&
+              optional(v, path, "autoSpawn",
+                       [&](const json& x, const std::string& p) { return asBool(x, p, s.autoSpawn); }) &&
+              optional(v, path, "spawnPoints",
+                       [&](const json& x, const std::string& p) { return points(x, p, s.spawnPoints); }) &&
+              intField("health", Bound::Positive) && intField("attackPower", Bound::NonNegative) &&
+              floatField("spawnStart", Bound::NonNegative) && floatField("spawnDelay", Bound::Positive) &&
+              floatField("spawnDistance", Bound::Positive) && floatField("triggerDistance", Bound::Positive) &&
+              boolField("forceIdle") && boolField("forceWalk") && boolField("forceRun") && boolField("forceCrawl") &&
+              boolField("randomizeMove") &&
+              optional(v, path, "types", [&](const json& x, const std::string& p) {
+                  if (x.is_array() && x.empty()) return fail(p, "is empty");
+                  return array(x, p, "an array of zombie types", [&](const json& item, const std::string& ip, std::size_t) {
+                      std::string type;
+                      return asZombieType(item, ip, type);
+                  });
+              });
+    if (!ok) return false;
+    // Waves appear at the spawn points; without one the zombies would never come.
+    if (!s.autoSpawn && s.totalZombies > 0 && s.spawnPoints.empty()) {
+        return fail(child(path, "spawnPoints"), "is missing or empty, wave mode (autoSpawn false) needs at least one");
+    }
+    return true;
+}
+
+bool Reader::trigger(const json& v, const std::string& path, std::size_t placed, TriggerData& t) {
+    if (!object(v, path, {"tag", "position", "rotation", "size", "zombies", "triggerLatency"})) return false;
+    bool ok = required(v, path, "tag",
+                       [&](const json& x, const std::string& p) {
+                           if (!x.is_string()) return wrongType(x, p, "a string");
+                           t.tag = x.get<std::string>();
+                           if (t.tag != kZombieTrigger && t.tag != kLevelEndTrigger)
+                               return fail(p, "= " + shown(x) + " is not one of ZombieTrigger, LevelEndTrigger");
+                           return true;
+                       }) &&
+              pointFields(v, path, t.point) &&
+              optional(v, path, "size",
+                       [&](const json& x, const std::string& p) { return asVec3(x, p, t.size, Bound::Positive); }) &&
+              optional(v, path, "triggerLatency", [&](const json& x, const std::string& p) {
+                  return asFloat(x, p, t.triggerLatency, Bound::NonNegative);
+              });
+    if (!ok) return false;
+
+    const std::string zombiesPath = child(path, "zombies");
+    auto it = v.find("zombies");
+    if (t.tag == kLevelEndTrigger) {
+        if (it != v.end() && !(it->is_array() && it->empty())) return fail(zombiesPath, "is not allowed on a LevelEndTrigger");
+        return true;
+    }
+    if (it == v.end()) return fail(zombiesPath, "is missing, a ZombieTrigger must wake at least one zombie");
+    if (it->is_array() && it->empty()) return fail(zombiesPath, "is empty, a ZombieTrigger must wake at least one zombie");
+    return array(*it, zombiesPath, "an array of zombie indices", [&](const json& item, const std::string& p, std::size_t) {
+        int index = 0;
+        if (!asInt(item, p, index)) return false;
+        if (index < 0 || static_cast<std::size_t>(index) >= placed) {
+            return fail(p, "= " + std::to_string(index) + " is out of range, zombies.list has " +
+                               countOf(placed, "entry", "entries"));
+        }
+        if (std::find(t.zombies.begin(), t.zombies.end(), index) != t.zombies.end())
+            return fail(p, "= " + std::to_string(index) + " is listed twice");
+        t.zombies.push_back(index);
+        return true;
+    });
+}
+
+bool Reader::terrain(const json& v, const std::string& path, TerrainData& t) {
+    return object(v, path, {"seed", "length", "width", "hillHeight"}) &&
+           optional(v, path, "seed", [&](const json& x, const std::string& p) { return asInt(x, p, t.seed); }) &&
+           optional(v, path, "length",
+                    [&](const json& x, const std::string& p) { return asFloat(x, p, t.length, Bound::Positive); }) &&
+           optional(v, path, "width",
+                    [&](const json& x, const std::string& p) { return asFloat(x, p, t.width, Bound::Positive); }) &&
+           optional(v, path, "hillHeight", [&](const json& x, const std::string& p) {
+               return asFloat(x, p, t.hillHeight, Bound::NonNegative);
+           });
+}
+
+bool Reader::level(const json& j, LevelData& d) {
+    auto boolField = [&](std::string_view key, bool& out) {
+        return optional(j, "", key, [&](const json& x, const std::string& p) { return asBool(x, p, out); });
+    };
+    bool ok =
+        object(j, "",
+               {"isNight", "spawnPoint", "stepKills", "stepTargets", "cutscene", "zombies", "zombieSpawner",
+                "triggers", "ambience", "flashLight", "directionalLight", "terrain"}) &&
+        boolField("isNight", d.isNight) &&
+        required(j, "", "spawnPoint", [&](const json& x, const std::string& p) { return point(x, p, d.spawnPoint); }) &&
+        optional(j, "", "stepKills", [&](const json& x, const std::string& p) { return stepKills(x, p, d.stepKills); }) &&
+        optional(j, "", "stepTargets",
+                 [&](const json& x, const std::string& p) { return points(x, p, d.stepTargets); }) &&
+        optional(j, "", "cutscene",
+                 [&](const json& x, const std::string& p) {
+                     return object(x, p, {"image"}) && required(x, p, "image", [&](const json& y, const std::string& ip) {
+                                return asString(y, ip, d.cutsceneImage.emplace());
+                            });
+                 }) &&
+        optional(j, "", "zombies", [&](const json& x, const std::string& p) { return zombies(x, p, d); }) &&
+        optional(j, "", "zombieSpawner",
+                 [&](const json& x, const std::string& p) { return spawner(x, p, d.spawner.emplace()); }) &&
+        optional(j, "", "triggers",
+                 [&](const json& x, const std::string& p) {
+                     return array(x, p, "an array of triggers", [&](const json& item, const std::string& ip, std::size_t) {
+                         return trigger(item, ip, d.zombies.size(), d.triggers.emplace_back());
+                     });
+                 }) &&
+        optional(j, "", "ambience",
+                 [&](const json& x, const std::string& p) { return asString(x, p, d.ambience.emplace()); }) &&
+        boolField("flashLight", d.hasFlashLight) && boolField("directionalLight", d.hasDirectionalLight) &&
+        optional(j, "", "terrain", [&](const json& x, const std::string& p) { return terrain(x, p, d.terrain); });
+    if (!ok) return false;
+
+    if (d.stepKills.size() != d.stepTargets.size()) {
+        return fail("stepTargets", "has " + countOf(d.stepTargets.size(), "entry", "entries") + " but stepKills has " +
+                                       std::to_string(d.stepKills.size()));
+    }
+    const int total = d.totalZombies();
+    if (!d.stepKills.empty() && d.stepKills.back() > total) {
+        const int placed = d.placedActiveZombies();
+        return fail(indexed("stepKills", d.stepKills.size() - 1),
+                    "= " + std::to_string(d.stepKills.back()) + " is more than the " + std::to_string(total) +
+                        " zombies of the level (" + std::to_string(placed) + " placed and active + " +
+                        std::to_string(total - placed) + " from the spawner)");
+    }
+    if (total == 0 && !d.hasLevelEndTrigger()) {
+        return fail("level", "has no zombies (none placed and active, no spawner total) and no LevelEndTrigger, "
+                             "so it can never end");
+    }
+    return true;
+}
+
+// Path of the value being parsed, kept by the parser callback so a repeated key can be named.
+class KeyTracker {
+public:
+    bool onEvent(json::parse_event_t event, const json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start: frames_.push_back({true, {}, {}, 0}); break;
+            case json::parse_event_t::array_start: frames_.push_back({false, {}, {}, 0}); break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                if (!frames_.empty()) frames_.pop_back();
+                itemDone();
+                break;
+            case json::parse_event_t::key:
+                if (!frames_.empty() && parsed.is_string()) {
+                    Frame& top = frames_.back();
+                    top.key = parsed.get<std::string>();
+                    if (!top.keys.insert(top.key).second && !repeated_) repeated_ = pathOfTop() + " has key " + shown(parsed) + " twice";
+                }
+                break;
+            case json::parse_event_t::value: itemDone(); break;
+        }
+        return true;
+    }
+    const std::optional<std::string>& repeated() const { return repeated_; }
+
+private:
+    struct Frame {
+        bool isObject;
+        std::set<std::string> keys;
+        std::string key;
+        std::size_t index;
+    };
+    void itemDone() {
+        if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
+    }
+    std::string pathOfTop() const {
+        std::string path;
+        for (std::size_t i = 0; i + 1 < frames_.size(); ++i)
+            path = frames_[i].isObject ? child(path, frames_[i].key) : indexed(path, frames_[i].index);
+        return path.empty() ? "top level" : path;
+    }
+
+    std::vector<Frame> frames_;
+    std::optional<std::string> repeated_;
+};
+
+std::string oneLine(std::string s) {
+    std::replace_if(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return s;
+}
+
+// nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest reads well on its own.
+std::string parserReason(const std::exception& e) {
+    std::string what = e.what();
+    if (what.rfind("[json.exception.", 0) == 0) {
+        auto close = what.find("] ");
+        if (close != std::string::npos) what.erase(0, close + 2);
+    }
+    return oneLine(what);
+}
+
+std::string levelName(int number) {
+    return std::string(kFilePrefix) + (number < 10 ? "0" : "") + std::to_string(number) + std::string(kFileSuffix);
+}
+
+}  // namespace
+
+bool parseLevel(const nlohmann::json& j, const std::string& file, LevelData& out, std::string& error) {
+    try {
+        LevelData d;
+        d.file = file;
+        Reader reader(file);
+        if (!reader.level(j, d)) {
+            error = oneLine(reader.error());
+            return false;
+        }
+        out = std::move(d);
+        return true;
+    } catch (const std::exception& e) {
+        error = oneLine(file + ": could not be read (" + e.what() + ")");
+        return false;
+    }
+}
+
+bool parseLevelText(const std::string& text, const std::string& file, LevelData& out, std::string& error) {
+    json j;
+    KeyTracker keys;
+    try {
+        j = json::parse(text, [&keys](int, json::parse_event_t event, json& parsed) {
+            return keys.onEvent(event, parsed);
+        });
+    } catch (const std::exception& e) {
+        error = oneLine(file + ": is not valid JSON: " + parserReason(e));
+        return false;
+    }
+    if (keys.repeated()) {
+        error = oneLine(file + ": " + *keys.repeated());
+        return false;
+    }
+    return parseLevel(j, file, out, error);
+}
+
+bool loadLevel(const std::string& path, LevelData& out, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not a level file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    return parseLevelText(text, path, out, error);
+}
+
+bool loadLevels(const std::string& dir, std::vector<LevelData>& out, std::string& error) {
+    namespace fs = std::filesystem;
+    struct Entry {
+        int number;
+        std::string name;
+    };
+    std::vector<Entry> entries;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() < kFilePrefix.size() + kFileSuffix.size() || name.rfind(kFilePrefix, 0) != 0 ||
+            name.compare(name.size() - kFileSuffix.size(), kFileSuffix.size(), kFileSuffix) != 0)
+            continue;
+        entries.push_back({-1, name});
+    }
+    if (ec) {
+        error = dir + ": cannot read the folder (" + ec.message() + ")";
+        return false;
+    }
+    if (entries.empty()) {
+        error = dir + ": has no level_NN.json files";
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    for (Entry& e : entries) {
+        std::string digits = e.name.substr(kFilePrefix.size(), e.name.size() - kFilePrefix.size() - kFileSuffix.size());
+        if (digits.empty() || digits.size() > 4 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            error = (fs::path(dir) / e.name).string() + ": file name is not level_NN.json with NN a number";
+            return false;
+        }
+        e.number = std::stoi(digits);
+    }
+    // level_1.json and level_01.json would both be level 1; order by number so the check below sees that.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const int expected = static_cast<int>(i) + 1;
+        if (i > 0 && e.number == entries[i - 1].number) {
+            error = dir + ": " + e.name + " has the same level number as " + entries[i - 1].name;
+            return false;
+        }
+        if (e.number != expected) {
+            error = dir + ": " + levelName(expected) + " is missing (" +
+                    (i > 0 ? e.name + " follows " + entries[i - 1].name : "the first file is " + e.name) + ")";
+            return false;
+        }
+    }
+    std::vector<LevelData> levels;
+    levels.reserve(entries.size());
+    for (const Entry& e : entries) {
+        if (!loadLevel((fs::path(dir) / e.name).string(), levels.emplace_back(), error)) return false;
+    }
+    out = std::move(levels);
+    return true;
+}
+
+}  // namespace content

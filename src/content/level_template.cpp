@@ -1,0 +1,113 @@
+#include "content/level_template.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "game_flow/cutscene.h"
+#include "game_flow/level.h"
+#include "zombies/zombie_ai.h"
+#include "zombies/zombie_spawner.h"
+#include "zombies/zombie_trigger.h"
+
+namespace content {
+
+namespace {
+
+engine::GameObject& placeChild(engine::Scene& scene, engine::GameObject& parent, std::string name, const PointData& p) {
+    engine::GameObject& o = scene.createObject(std::move(name), &parent);
+    o.transform().setLocalPosition(p.position);
+    o.transform().setLocalRotation(p.rotation());
+    return o;
+}
+
+engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::string& name) {
+    engine::GameObject& root = scene.createObject(name);
+    Level& level = root.addComponent<Level>();
+    level.isNight = d.isNight;
+    level.stepKills = d.stepKills;
+    if (d.cutsceneImage) root.addComponent<Cutscene>().image = *d.cutsceneImage;
+
+    placeChild(scene, root, "SpawnPoint", d.spawnPoint);
+
+    if (!d.stepTargets.empty()) {
+        engine::GameObject& targets = scene.createObject("StepTargets", &root);
+        for (size_t i = 0; i < d.stepTargets.size(); ++i)
+            level.stepTargets.emplace_back(placeChild(scene, targets, "StepTarget_" + std::to_string(i), d.stepTargets[i]));
+    }
+
+    std::vector<Zombie_AI*> placed;
+    if (d.hasZombiesContainer) {
+        engine::GameObject& group = scene.createObject("Zombies", &root);
+        for (size_t i = 0; i < d.zombies.size(); ++i) {
+            const ZombieData& z = d.zombies[i];
+            engine::GameObject& obj = placeChild(scene, group, "Zombie_" + std::to_string(i), z.point);
+            obj.setTag("Zombie");
+            obj.setLayer(6);
+            auto& ai = obj.addComponent<Zombie_AI>();
+            ai.type = z.type;
+            ai.health = z.health;
+            ai.attackPower = z.attackPower;
+            ai.forceIdle = z.forceIdle;
+            obj.setActive(z.active);
+            placed.push_back(&ai);
+        }
+        group.setActive(d.zombiesContainerActive);
+    }
+
+    if (d.spawner) {
+        engine::GameObject& obj = scene.createObject("ZombieSpawner", &root);
+        auto& spawner = obj.addComponent<ZombieSpawner>();
+        spawner.totalZombies = d.spawner->totalZombies;
+        spawner.autoSpawn = d.spawner->autoSpawn;
+        spawner.settings = d.spawner->settings;
+        for (size_t i = 0; i < d.spawner->spawnPoints.size(); ++i)
+            placeChild(scene, obj, "SpawnPoint_" + std::to_string(i), d.spawner->spawnPoints[i]);
+    }
+
+    for (size_t i = 0; i < d.triggers.size(); ++i) {
+        const TriggerData& t = d.triggers[i];
+        engine::GameObject& obj = placeChild(scene, root, t.tag + "_" + std::to_string(i), t.point);
+        obj.setTag(t.tag);
+        obj.transform().setLocalScale(t.size);
+        if (t.tag == "ZombieTrigger") {
+            auto& trigger = obj.addComponent<ZombieTrigger>();
+            trigger.triggerLatency = t.triggerLatency;
+            for (int index : t.zombies)
+                if (index >= 0 && index < static_cast<int>(placed.size())) trigger.zombiesToTrigger.emplace_back(placed[index]);
+        }
+    }
+
+    if (d.ambience) {
+        engine::GameObject& obj = scene.createObject("Ambience", &root);
+        auto& source = obj.addComponent<engine::AudioSource>();
+        source.clip = *d.ambience;
+        source.loop = true;
+    }
+    if (d.hasFlashLight) scene.createObject("FlashLight", &root);
+    if (d.hasDirectionalLight) {
+        engine::GameObject& sun = scene.createObject("Directional Light", &root);
+        sun.transform().setEulerAngles(engine::Vec3(50.0f, -30.0f, 0.0f));
+    }
+    return root;
+}
+
+}  // namespace
+
+engine::Template makeLevelTemplate(const LevelData& data, int levelNumber) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Level_%02d", levelNumber);
+    auto shared = std::make_shared<const LevelData>(data);
+    std::string rootName = name;
+    return {rootName, [shared, rootName](engine::Scene& scene) -> engine::GameObject& { return build(scene, *shared, rootName); }};
+}
+
+std::vector<engine::Template> makeLevelTemplates(const std::vector<LevelData>& levels) {
+    std::vector<engine::Template> out;
+    for (size_t i = 0; i < levels.size(); ++i) out.push_back(makeLevelTemplate(levels[i], static_cast<int>(i) + 1));
+    return out;
+}
+
+}  // namespace content

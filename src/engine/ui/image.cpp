@@ -1,0 +1,39 @@
+#include "engine/ui/image.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+void Image::setAlpha(float a) { color_.a = std::isnan(a) ? 0.0f : std::clamp(a, 0.0f, 1.0f); }
+
+void Image::setPictureSize(Vec2 size) {
+    // Unknown beats nonsense: a bad size turns preserveAspect off rather than producing NaN rects.
+    auto side = [](float v) { return v > 0.0f && std::isfinite(v) ? v : 0.0f; };
+    pictureSize_ = {side(size.x), side(size.y)};
+}
+
+Rect Image::drawRect(Vec2 screenSize) const {
+    const RectTransform* rt = gameObject().getComponent<RectTransform>();
+    if (!rt) return {};
+    Rect r = rt->screenRect(screenSize);
+    if (!preserveAspect_ || !hasArea(pictureSize_) || !(r.width > 0.0f && r.height > 0.0f)) return r;
+
+    float pictureAspect = pictureSize_.x / pictureSize_.y;
+    Vec2 pivot = rt->pivot();
+    if (r.width / r.height > pictureAspect) {
+        float w = r.height * pictureAspect;
+        r.x += (r.width - w) * pivot.x;
+        r.width = w;
+    } else {
+        float h = r.width / pictureAspect;
+        r.y += (r.height - h) * pivot.y;
+        r.height = h;
+    }
+    return r;
+}
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/ui/rect.h"
+
+namespace engine {
+
+// A picture (or a plain colour) filling the object's RectTransform.
+class Image : public Component {
+public:
+    // Content id of the picture; empty draws the plain colour.
+    const std::string& pictureName() const { return pictureName_; }
+    void setPictureName(std::string name) { pictureName_ = std::move(name); }
+    bool hasPicture() const { return !pictureName_.empty(); }
+
+    // RGBA, 0..1; tints the picture.
+    const Vec4& color() const { return color_; }
+    void setColor(const Vec4& c) { color_ = c; }
+    float alpha() const { return color_.a; }
+    void setAlpha(float a);
+
+    // Picture size in pixels, once known; zero while unknown. Needed only to preserve the aspect.
+    Vec2 pictureSize() const { return pictureSize_; }
+    void setPictureSize(Vec2 size);
+    bool preserveAspect() const { return preserveAspect_; }
+    void setPreserveAspect(bool on) { preserveAspect_ = on; }
+
+    // Where the picture is drawn, in screen pixels: the rect, or with preserveAspect the largest part of it
+    // with the picture's aspect, slid towards the pivot. Empty without a RectTransform.
+    Rect drawRect(Vec2 screenSize) const;
+
+private:
+    std::string pictureName_;
+    Vec4 color_{1.0f};
+    Vec2 pictureSize_{0.0f};
+    bool preserveAspect_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/ui/rect.h"
+
+namespace engine {
+
+// Places a UI element inside its parent's rect. The anchors pick two points of the parent rect (0..1 of
+// its size); sizeDelta is the size beyond the distance between them and anchoredPosition moves the pivot
+// away from its anchored spot. Both are in reference pixels, multiplied by the canvas scale.
+//
+// The chain of parent rects ends at an object that has a Canvas, or at one whose parent has neither a
+// RectTransform nor a Canvas: that object covers the whole screen. A Canvas without a RectTransform still
+// gives its children the whole screen to lay out in.
+class RectTransform : public Component {
+public:
+    Vec2 anchorMin() const { return anchorMin_; }
+    void setAnchorMin(Vec2 a) { anchorMin_ = a; }
+    Vec2 anchorMax() const { return anchorMax_; }
+    void setAnchorMax(Vec2 a) { anchorMax_ = a; }
+    void setAnchors(Vec2 min, Vec2 max) {
+        anchorMin_ = min;
+        anchorMax_ = max;
+    }
+    // 0..1 of the element's own rect: the point anchoredPosition places, and what size changes keep fixed.
+    Vec2 pivot() const { return pivot_; }
+    void setPivot(Vec2 p) { pivot_ = p; }
+    Vec2 anchoredPosition() const { return anchoredPosition_; }
+    void setAnchoredPosition(Vec2 p) { anchoredPosition_ = p; }
+    Vec2 sizeDelta() const { return sizeDelta_; }
+    void setSizeDelta(Vec2 s) { sizeDelta_ = s; }
+
+    // In screen pixels, origin bottom-left, y up. Works whether or not the object is active.
+    Rect screenRect(Vec2 screenSize) const;
+    // Screen pixels per layout pixel here: the nearest Canvas at or above this object, else 1.
+    float scaleFactor(Vec2 screenSize) const;
+    // The point relative to the pivot, in layout (unscaled) pixels. False, with local zeroed, when the
+    // screen has no area.
+    bool screenPointToLocalPoint(Vec2 screenPoint, Vec2 screenSize, Vec2& local) const;
+    bool containsScreenPoint(Vec2 screenPoint, Vec2 screenSize) const;
+
+private:
+    Rect layout(Vec2 screenSize, float scale) const;
+
+    Vec2 anchorMin_{0.5f, 0.5f};
+    Vec2 anchorMax_{0.5f, 0.5f};
+    Vec2 pivot_{0.5f, 0.5f};
+    Vec2 anchoredPosition_{0.0f, 0.0f};
+    Vec2 sizeDelta_{100.0f, 100.0f};
+};
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/handle.h"
+
+namespace engine {
+class Component;
+}
+
+// The step data of one level template and the cursor over it.
+class Level : public engine::Component {
+public:
+    bool isNight = false;
+    std::vector<int> stepKills;                        // cumulative kill counts at which steps start
+    std::vector<engine::Ref<engine::GameObject>> stepTargets;
+    int currentStep = 0;
+    // The level's ground (a terrain component on the root or an active descendant); set at creation.
+    engine::Ref<engine::Component> terrain;
+
+    void created() override;
+    void started() override;
+
+    int getCurrentStepKills() const;
+    // The current step's target point, or nullptr when the level has no targets.
+    engine::GameObject* getCurrentStepTarget() const;
+    void nextStep();
+    engine::Component* getTerrain() const { return terrain.get(); }
+};
