@@ -154,7 +154,7 @@ void GameController::OnGameStartRunning() {
     Cutscene* cutscene = root ? root->getComponent<Cutscene>() : nullptr;
     if (cutscene && !bStartOver) {
         if (cutsceneImage) {
-            cutsceneImage->setPicture(cutscene->image);
+            cutsceneImage->setPictureName(cutscene->image);
             cutsceneImage->setPreserveAspect(true);
             show(cutsceneImage->gameObject().parent());
         }

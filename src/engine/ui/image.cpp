@@ -8,7 +8,7 @@
 
 namespace engine {
 
-void Image::setAlpha(float a) { color_.a = std::isnan(a) ? 0.0f : std::clamp(a, 0.0f, 1.0f); }
+void Image::setAlpha(float a) { color_.w = std::isnan(a) ? 0.0f : std::clamp(a, 0.0f, 1.0f); }
 
 void Image::setPictureSize(Vec2 size) {
     // Unknown beats nonsense: a bad size turns preserveAspect off rather than producing NaN rects.

@@ -18,7 +18,7 @@ public:
     // RGBA, 0..1; tints the picture.
     const Vec4& color() const { return color_; }
     void setColor(const Vec4& c) { color_ = c; }
-    float alpha() const { return color_.a; }
+    float alpha() const { return color_.w; }
     void setAlpha(float a);
 
     // Picture size in pixels, once known; zero while unknown. Needed only to preserve the aspect.

@@ -147,7 +147,7 @@ std::vector<TextRun> parseRichText(std::string_view text, const Vec4& baseColor)
     std::vector<Vec4> colors;
     auto append = [&](std::string_view part) {
         if (part.empty()) return;
-        Vec4 color = colors.empty() ? baseColor : Vec4(Vec3(colors.back()), colors.back().a * baseColor.a);
+        Vec4 color = colors.empty() ? baseColor : Vec4(Vec3(colors.back()), colors.back().w * baseColor.w);
         bool bold = boldDepth > 0;
         if (!runs.empty() && runs.back().bold == bold && runs.back().color == color)
             runs.back().text += part;

@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace engine {
+
+// A pressable element. Listeners run in the order they were added; a click on a button that is not
+// interactable, or not active in the hierarchy, does nothing.
+class Button : public Component {
+public:
+    using Listener = std::function<void()>;
+
+    bool interactable() const { return interactable_; }
+    void setInteractable(bool on) { interactable_ = on; }
+
+    void addClickListener(Listener fn);
+    void removeAllListeners() { listeners_.clear(); }
+    size_t listenerCount() const { return listeners_.size(); }
+
+    // What a tap on the button does; scripts and tests call it directly. True when the click was taken.
+    bool click();
+
+    // Whether the pointer is held on it right now (the window issue draws the pressed look from this).
+    bool pressed() const { return pressed_; }
+    void setPressed(bool on) { pressed_ = on; }
+
+private:
+    std::vector<Listener> listeners_;
+    bool interactable_ = true;
+    bool pressed_ = false;
+};
+
+}  // namespace engine
