@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -371,6 +372,8 @@ struct CorruptCase {
     std::function<void(const fs::path&)> make;
     bool movedAside;
 };
+// gtest would otherwise print the parameter as raw bytes.
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 void writeGarbage(const fs::path& file) {
     std::mt19937 rng(1234);
@@ -507,6 +510,8 @@ struct UnwritableCase {
     bool needsPermissions;                             // root ignores file modes
     std::function<fs::path(const fs::path&)> prepare;  // returns the prefs path
 };
+// Named, as CorruptCase is.
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 
 const UnwritableCase kUnwritableCases[] = {
     {"ParentIsARegularFile", false,

@@ -142,4 +142,9 @@ T& GameObject::addComponent(Args&&... args) {
     return ref;
 }
 
+template <class T>
+T* Component::getComponent() const {
+    return gameObject().getComponent<T>();
+}
+
 }  // namespace engine

@@ -1,18 +1,23 @@
 #include "engine/ui/button.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 
 namespace engine {
 
 void Button::addClickListener(Listener fn) {
-    if (fn) listeners_.push_back(std::move(fn));
+    if (!fn) {
+        log::error("Button '" + gameObject().path() + "': ignored an empty click listener");
+        return;
+    }
+    listeners_.push_back(std::make_shared<Listener>(std::move(fn)));
 }
 
 bool Button::click() {
     if (!interactable_ || !isActiveAndEnabled()) return false;
-    // A listener may remove listeners or destroy this button's window; run over a copy.
-    auto copy = listeners_;
-    for (auto& fn : copy) fn();
+    // A listener may add or remove listeners, or destroy this button's window; run over a snapshot.
+    auto snapshot = listeners_;
+    for (auto& fn : snapshot) (*fn)();
     return true;
 }
 

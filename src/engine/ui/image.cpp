@@ -1,14 +1,15 @@
 #include "engine/ui/image.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/ui/color.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
 
-void Image::setAlpha(float a) { color_.w = std::isnan(a) ? 0.0f : std::clamp(a, 0.0f, 1.0f); }
+void Image::setColor(const Vec4& c) { color_ = clampColor(c); }
+void Image::setAlpha(float a) { color_.w = clampColorChannel(a); }
 
 void Image::setPictureSize(Vec2 size) {
     // Unknown beats nonsense: a bad size turns preserveAspect off rather than producing NaN rects.

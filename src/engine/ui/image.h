@@ -15,9 +15,9 @@ public:
     void setPictureName(std::string name) { pictureName_ = std::move(name); }
     bool hasPicture() const { return !pictureName_.empty(); }
 
-    // RGBA, 0..1; tints the picture.
+    // RGBA, each clamped to 0..1; tints the picture.
     const Vec4& color() const { return color_; }
-    void setColor(const Vec4& c) { color_ = c; }
+    void setColor(const Vec4& c);
     float alpha() const { return color_.w; }
     void setAlpha(float a);
 

@@ -3,17 +3,24 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/ui/canvas.h"
 
 namespace engine {
 
-namespace {
-// Negative or non-finite sides (a bad window size) count as zero.
-Vec2 usableScreen(Vec2 s) {
-    auto side = [](float v) { return v > 0.0f && std::isfinite(v) ? v : 0.0f; };
-    return {side(s.x), side(s.y)};
+void RectTransform::assign(Vec2& field, Vec2 value, const char* what) {
+    if (std::isfinite(value.x) && std::isfinite(value.y)) {
+        field = value;
+        return;
+    }
+    log::error("RectTransform on '" + gameObject().path() + "': ignored a non-finite " + what);
 }
-}  // namespace
+
+void RectTransform::setAnchorMin(Vec2 a) { assign(anchorMin_, a, "anchorMin"); }
+void RectTransform::setAnchorMax(Vec2 a) { assign(anchorMax_, a, "anchorMax"); }
+void RectTransform::setPivot(Vec2 p) { assign(pivot_, p, "pivot"); }
+void RectTransform::setAnchoredPosition(Vec2 p) { assign(anchoredPosition_, p, "anchoredPosition"); }
+void RectTransform::setSizeDelta(Vec2 s) { assign(sizeDelta_, s, "sizeDelta"); }
 
 float RectTransform::scaleFactor(Vec2 screenSize) const {
     // Inactive canvases count too: hiding a window must not change its layout.
@@ -22,8 +29,9 @@ float RectTransform::scaleFactor(Vec2 screenSize) const {
 }
 
 Rect RectTransform::screenRect(Vec2 screenSize) const {
-    Vec2 screen = usableScreen(screenSize);
-    return layout(screen, scaleFactor(screen));
+    // Laying out on nothing would still give fixed-size elements their size, placed around the origin.
+    if (!hasArea(screenSize)) return {};
+    return layout(screenSize, scaleFactor(screenSize));
 }
 
 Rect RectTransform::layout(Vec2 screen, float scale) const {
@@ -42,9 +50,9 @@ Rect RectTransform::layout(Vec2 screen, float scale) const {
         return whole;
 
     Vec2 parentMin = parent.position();
-    Vec2 lo = parentMin + anchorMin_ * parent.size();
-    Vec2 hi = parentMin + anchorMax_ * parent.size();
-    Vec2 size = (hi - lo) + sizeDelta_ * scale;
+    Vec2 lo = parentMin + glm::min(anchorMin_, anchorMax_) * parent.size();
+    Vec2 hi = parentMin + glm::max(anchorMin_, anchorMax_) * parent.size();
+    Vec2 size = glm::max((hi - lo) + sizeDelta_ * scale, Vec2(0.0f));
     Vec2 pivotAt = lo + (hi - lo) * pivot_ + anchoredPosition_ * scale;
     Vec2 origin = pivotAt - size * pivot_;
     return {origin.x, origin.y, size.x, size.y};
@@ -61,7 +69,7 @@ bool RectTransform::screenPointToLocalPoint(Vec2 screenPoint, Vec2 screenSize, V
 }
 
 bool RectTransform::containsScreenPoint(Vec2 screenPoint, Vec2 screenSize) const {
-    return hasArea(screenSize) && screenRect(screenSize).contains(screenPoint);
+    return screenRect(screenSize).contains(screenPoint);
 }
 
 }  // namespace engine

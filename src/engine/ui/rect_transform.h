@@ -12,25 +12,30 @@ namespace engine {
 // The chain of parent rects ends at an object that has a Canvas, or at one whose parent has neither a
 // RectTransform nor a Canvas: that object covers the whole screen. A Canvas without a RectTransform still
 // gives its children the whole screen to lay out in.
+//
+// Anchors given the wrong way round (min above max on an axis) mark the same stretch of the parent as the
+// right way round. A size that comes out negative (a big negative sizeDelta) shrinks to zero at the pivot.
+// Non-finite values are refused with a logged error and the old value kept.
 class RectTransform : public Component {
 public:
     Vec2 anchorMin() const { return anchorMin_; }
-    void setAnchorMin(Vec2 a) { anchorMin_ = a; }
+    void setAnchorMin(Vec2 a);
     Vec2 anchorMax() const { return anchorMax_; }
-    void setAnchorMax(Vec2 a) { anchorMax_ = a; }
+    void setAnchorMax(Vec2 a);
     void setAnchors(Vec2 min, Vec2 max) {
-        anchorMin_ = min;
-        anchorMax_ = max;
+        setAnchorMin(min);
+        setAnchorMax(max);
     }
     // 0..1 of the element's own rect: the point anchoredPosition places, and what size changes keep fixed.
     Vec2 pivot() const { return pivot_; }
-    void setPivot(Vec2 p) { pivot_ = p; }
+    void setPivot(Vec2 p);
     Vec2 anchoredPosition() const { return anchoredPosition_; }
-    void setAnchoredPosition(Vec2 p) { anchoredPosition_ = p; }
+    void setAnchoredPosition(Vec2 p);
     Vec2 sizeDelta() const { return sizeDelta_; }
-    void setSizeDelta(Vec2 s) { sizeDelta_ = s; }
+    void setSizeDelta(Vec2 s);
 
-    // In screen pixels, origin bottom-left, y up. Works whether or not the object is active.
+    // In screen pixels, origin bottom-left, y up. Works whether or not the object is active. Empty at the
+    // origin on a screen without area (a minimised window shows nothing).
     Rect screenRect(Vec2 screenSize) const;
     // Screen pixels per layout pixel here: the nearest Canvas at or above this object, else 1.
     float scaleFactor(Vec2 screenSize) const;
@@ -41,6 +46,7 @@ public:
 
 private:
     Rect layout(Vec2 screenSize, float scale) const;
+    void assign(Vec2& field, Vec2 value, const char* what);
 
     Vec2 anchorMin_{0.5f, 0.5f};
     Vec2 anchorMax_{0.5f, 0.5f};

@@ -80,13 +80,16 @@ std::vector<Token> tokenize(std::string_view text) {
             ++i;
             continue;
         }
-        size_t close = text.find('>', i + 1);
+        // A '<' with no '>' before the next '<' is just a character ("a < b"). Looking for the '>' only up
+        // to the next '<' keeps a run of stray '<' linear instead of quadratic.
         size_t reopen = text.find('<', i + 1);
-        // A '<' with no '>' before the next '<' is just a character ("a < b").
-        if (close == std::string_view::npos || (reopen != std::string_view::npos && reopen < close)) {
-            ++i;
+        size_t searchEnd = reopen == std::string_view::npos ? text.size() : reopen;
+        size_t rel = text.substr(i + 1, searchEnd - (i + 1)).find('>');
+        if (rel == std::string_view::npos) {
+            i = searchEnd;
             continue;
         }
+        size_t close = i + 1 + rel;
         Token tag = classifyTag(text.substr(i, close - i + 1));
         if (tag.kind != TokenKind::Literal) {
             flushLiteral(i);

@@ -1,6 +1,10 @@
 #include "engine/ui/text.h"
 
+#include "engine/ui/color.h"
+
 namespace engine {
+
+void Text::setColor(const Vec4& c) { color_ = clampColor(c); }
 
 std::vector<TextRun> Text::runs() const {
     if (richText_) return parseRichText(text_, color_);

@@ -29,8 +29,9 @@ public:
     // In layout pixels (scaled like the rect).
     int fontSize() const { return fontSize_; }
     void setFontSize(int size) { fontSize_ = size > 1 ? size : 1; }
+    // RGBA, each clamped to 0..1.
     const Vec4& color() const { return color_; }
-    void setColor(const Vec4& c) { color_ = c; }
+    void setColor(const Vec4& c);
     TextAlignment alignment() const { return alignment_; }
     void setAlignment(TextAlignment a) { alignment_ = a; }
     // Whether <b> and <color> tags are styles (on) or plain characters (off).

@@ -1,5 +1,7 @@
 #include "engine/ui/ui_system.h"
 
+#include <algorithm>
+
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/button.h"
@@ -33,13 +35,24 @@ Button* UiSystem::buttonAt(Vec2 screenPoint) const {
 void UiSystem::frameBegin(float) {
     Input& input = scene_->app().input();
     std::vector<Vec2> presses;
-    for (const Touch& t : input.touches())
+    std::vector<Vec2> held;
+    for (const Touch& t : input.touches()) {
         if (t.phase == TouchPhase::Began) presses.push_back(t.position);
+        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Cancelled) held.push_back(t.position);
+    }
     if (input.getMouseButtonDown(0)) presses.push_back(input.mousePosition());
+    if (input.getMouseButton(0)) held.push_back(input.mousePosition());
     for (Vec2 p : presses) {
         // Look the button up again for every press: a click may have changed what is shown.
         if (Button* b = buttonAt(p)) b->click();
     }
+
+    // After the clicks, which may have hidden windows; hidden buttons lose the pressed look too.
+    std::vector<Button*> heldButtons;
+    for (Vec2 p : held)
+        if (Button* b = buttonAt(p)) heldButtons.push_back(b);
+    for (Button* b : scene_->findComponents<Button>(true))
+        b->setPressed(std::find(heldButtons.begin(), heldButtons.end(), b) != heldButtons.end());
 }
 
 }  // namespace engine

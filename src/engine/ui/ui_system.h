@@ -10,7 +10,8 @@ namespace engine {
 class Button;
 
 // Turns taps and clicks into button presses: a touch that begins, or mouse button 0 going down, presses
-// the topmost shown, interactable button under it (the last one in hierarchy order).
+// the topmost shown, interactable button under it (the last one in hierarchy order). Every frame it also
+// marks the buttons under a held touch or held mouse button 0 as pressed().
 class UiSystem : public SceneSystem {
 public:
     explicit UiSystem(Scene& scene) : scene_(&scene) {}

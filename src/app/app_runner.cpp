@@ -1,0 +1,210 @@
+#include "app/app_runner.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/script.h"
+#include "app/state_dump.h"
+#include "content/game_content.h"
+#include "engine/core/app.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/platform/platform.h"
+#include "engine/prefs/prefs.h"
+#include "scenes/scenes.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kProgram = "undead-trail";
+
+int fail(const std::string& message, int code = 1) {
+    std::cerr << kProgram << ": " << message << "\n";
+    return code;
+}
+
+bool parseWindowSize(const std::string& text, int& w, int& h) {
+    int a = 0, b = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+    w = a;
+    h = b;
+    return true;
+}
+
+// Everything the content folder holds, checked; false with one line in `error`.
+bool loadContent(const std::string& dir, content::GameContent& out, engine::Settings& settings, std::string& error) {
+    if (!content::loadGameContent(dir, out, error)) return false;
+    return settings.loadFile(dir + "/settings.json", error);
+}
+
+struct Options {
+    bool headless = false;
+    std::optional<double> seconds;
+    std::optional<long long> frames;
+    double dt = 1.0 / 60.0;
+    uint64_t seed = 1;
+    std::string prefsPath;
+    std::string scene = "Startup";
+    std::string scriptPath;
+    std::string platform;
+    std::string window;
+    std::string contentDir = UT_CONTENT_DIR;
+    std::string logPath;
+    bool dumpState = false;
+    bool checkContent = false;
+};
+
+int runPrefsCommand(const std::string& action, const std::string& key, const std::string& value, bool asString,
+                    const std::string& prefsPath) {
+    engine::Prefs prefs(prefsPath.empty() ? engine::Prefs::defaultPath() : prefsPath);
+    if (action == "list") {
+        for (const engine::PrefEntry& e : prefs.entries())
+            std::cout << e.key << " = " << (e.isString ? "\"" + e.stringValue + "\"" : std::to_string(e.intValue))
+                      << "\n";
+        return 0;
+    }
+    if (action == "get") {
+        if (!prefs.hasKey(key)) return fail("prefs: no key \"" + key + "\" in " + prefs.path());
+        for (const engine::PrefEntry& e : prefs.entries())
+            if (e.key == key) std::cout << (e.isString ? e.stringValue : std::to_string(e.intValue)) << "\n";
+        return 0;
+    }
+    // set
+    if (asString) {
+        prefs.setString(key, value);
+    } else {
+        size_t used = 0;
+        long long n = 0;
+        try {
+            n = std::stoll(value, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != value.size() || n < INT32_MIN || n > INT32_MAX)
+            return fail("prefs set: \"" + value + "\" is not a whole number (use --string for text)");
+        prefs.setInt(key, static_cast<int>(n));
+    }
+    if (!prefs.save()) return fail("prefs set: could not save " + prefs.path());
+    return 0;
+}
+
+int runGame(const Options& o) {
+    if (!o.logPath.empty() && !engine::log::openFile(o.logPath)) return fail("cannot open log file " + o.logPath);
+
+    engine::AppConfig config;
+    config.prefsPath = o.prefsPath;
+    config.seed = o.seed;
+    config.contentDir = o.contentDir;
+    if (!o.platform.empty()) {
+        auto id = engine::parsePlatform(o.platform);
+        if (!id) return fail("--platform: unknown platform \"" + o.platform + "\"");
+        config.platform = *id;
+    }
+    int width = 1280, height = 720;
+    if (!o.window.empty() && !parseWindowSize(o.window, width, height))
+        return fail("--window: \"" + o.window + "\" is not a size like 1280x720");
+
+    if (o.scene != "Startup" && o.scene != "MainMenu" && o.scene != "Game")
+        return fail("--scene: no scene named \"" + o.scene + "\" (Startup, MainMenu or Game)");
+
+    content::GameContent gameContent;
+    engine::Settings settings;
+    std::string error;
+    if (!loadContent(o.contentDir, gameContent, settings, error)) return fail(error);
+    if (o.checkContent) {
+        std::cout << "content OK: " << gameContent.levels.size() << " levels\n";
+        return 0;
+    }
+
+    std::vector<ScriptEvent> events;
+    if (!o.scriptPath.empty() && !loadScript(o.scriptPath, events, error)) return fail(error);
+
+    if (!o.headless)
+        return fail("this build has no window yet; run with --headless (see README)", 2);
+
+    engine::App app(config);
+    app.settings() = settings;
+    app.input().setScreenSize(width, height);
+    scenes::registerScenes(app, gameContent);
+    app.scenes().loadNow(o.scene);
+
+    ScriptPlayer script(std::move(events));
+    long long frames = 0;
+    if (o.frames)
+        frames = *o.frames;
+    else if (o.seconds)
+        frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));
+    else
+        frames = static_cast<long long>(std::ceil((std::max(script.endTime() + 1.0, 10.0)) / o.dt));
+
+    for (long long i = 0; i < frames; ++i) {
+        const double elapsed = static_cast<double>(i) * o.dt;
+        if (!script.apply(app, elapsed, error)) return fail(error);
+        app.frame(static_cast<float>(o.dt));
+    }
+    if (o.dumpState) std::cout << "STATE " << dumpState(app) << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    CLI::App cli{"Undead Trail: ride through the forest and shoot the zombies.", kProgram};
+    Options o;
+    cli.add_flag("--headless", o.headless, "Run without a window, with a fixed frame time");
+    cli.add_option("--seconds", o.seconds, "Headless run length in seconds (unscaled)")->check(CLI::PositiveNumber);
+    cli.add_option("--frames", o.frames, "Headless run length in frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--dt", o.dt, "Headless frame time in seconds (default 1/60)")->check(CLI::Range(1e-4, 1.0));
+    cli.add_option("--seed", o.seed, "Random seed, so runs repeat");
+    cli.add_option("--prefs", o.prefsPath, "Saved progress file (default: the user's data directory)");
+    cli.add_option("--scene", o.scene, "Scene to start in: Startup, MainMenu or Game");
+    cli.add_option("--script", o.scriptPath, "JSON file of timed input events");
+    cli.add_option("--platform", o.platform, "Act as linux, windows, macos, android, iphone or windows-editor");
+    cli.add_option("--window", o.window, "Screen size, WIDTHxHEIGHT (default 1280x720)");
+    cli.add_option("--content", o.contentDir, "Content folder");
+    cli.add_option("--log", o.logPath, "Also write the log to this file");
+    cli.add_flag("--dump-state", o.dumpState, "Print the final state as one STATE {...} line");
+    cli.add_flag("--check-content", o.checkContent, "Check every content file and exit");
+    cli.get_option("--seconds")->excludes("--frames");
+
+    std::string prefsAction, prefsKey, prefsValue;
+    bool prefsString = false;
+    CLI::App* prefsCmd = cli.add_subcommand("prefs", "Read or change the saved progress");
+    prefsCmd->require_subcommand(1);
+    CLI::App* get = prefsCmd->add_subcommand("get", "Print one value");
+    get->add_option("key", prefsKey)->required();
+    CLI::App* set = prefsCmd->add_subcommand("set", "Set one value and save");
+    set->add_option("key", prefsKey)->required();
+    set->add_option("value", prefsValue)->required();
+    set->add_flag("--string", prefsString, "Store the value as text");
+    prefsCmd->add_subcommand("list", "Print every key and value");
+    for (CLI::App* sub : {get, set, prefsCmd->get_subcommand("list")})
+        sub->add_option("--prefs", o.prefsPath, "Saved progress file");
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::string what = e.what();
+        if (auto nl = what.find('\n'); nl != std::string::npos) what.resize(nl);
+        return fail(what + " (see --help)", 2);
+    }
+
+    if (prefsCmd->parsed()) {
+        for (CLI::App* sub : prefsCmd->get_subcommands()) prefsAction = sub->get_name();
+        return runPrefsCommand(prefsAction, prefsKey, prefsValue, prefsString, o.prefsPath);
+    }
+    return runGame(o);
+}
+
+}  // namespace app

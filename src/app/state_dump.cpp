@@ -1,0 +1,66 @@
+#include "app/state_dump.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/app.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/prefs/prefs.h"
+#include "engine/ui/button.h"
+#include "engine/ui/ui_system.h"
+#include "game_flow/game_controller.h"
+#include "player/first_person_controller.h"
+
+namespace app {
+
+namespace {
+
+// Rounded so the line stays short and stable across tiny float differences.
+double rounded(float v) { return std::round(static_cast<double>(v) * 1000.0) / 1000.0; }
+
+}  // namespace
+
+std::string dumpState(engine::App& app) {
+    nlohmann::ordered_json state;
+    engine::Scene* scene = app.activeScene();
+    state["scene"] = scene ? scene->name() : "";
+
+    if (GameController* gc = GameController::ins) {
+        state["gameState"] = gc->gameState;
+        state["currentLevel"] = gc->currentLevel;
+        state["zombiesKilled"] = gc->zombiesKilled;
+        state["totalZombies"] = gc->totalZombies;
+        state["liveZombies"] = gc->getZombieCount();
+        state["lootedMoney"] = gc->lootedMoney;
+    }
+    state["timeScale"] = rounded(app.time().timeScale);
+
+    if (scene) {
+        if (auto* player = scene->findComponent<FirstPersonController>()) {
+            engine::Vec3 p = player->transform().position();
+            engine::Vec3 e = player->transform().eulerAngles();
+            state["player"] = {{"health", player->health},
+                               {"position", {rounded(p.x), rounded(p.y), rounded(p.z)}},
+                               {"yaw", rounded(e.y)},
+                               {"pitch", rounded(e.x)},
+                               {"dead", player->bDead}};
+        }
+        nlohmann::ordered_json buttons = nlohmann::ordered_json::array();
+        if (auto* ui = scene->system<engine::UiSystem>())
+            for (engine::Button* b : ui->shownButtons()) buttons.push_back(b->gameObject().path());
+        state["buttons"] = buttons;
+    }
+
+    nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
+    for (const engine::PrefEntry& e : app.prefs().entries()) {
+        if (e.isString)
+            prefs[e.key] = e.stringValue;
+        else
+            prefs[e.key] = e.intValue;
+    }
+    state["prefs"] = prefs;
+    // Replace rather than throw on any odd bytes in a saved string.
+    return state.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace app

@@ -1,0 +1,160 @@
+#include "scenes/scenes.h"
+
+#include "ads/ad_mob_ads.h"
+#include "ads/ad_mob_ads_initializer.h"
+#include "content/level_template.h"
+#include "content/ui_builder.h"
+#include "engine/core/app.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/window.h"
+#include "game_flow/game_controller.h"
+#include "game_flow/level_end_buttons.h"
+#include "game_flow/level_progress.h"
+#include "player/first_person_controller.h"
+#include "shop/item_manager.h"
+#include "weapons/weapon_controller.h"
+
+namespace scenes {
+
+using content::UiPlace;
+using engine::Vec2;
+using engine::Vec4;
+
+namespace {
+const Vec4 kBackdrop{0.05f, 0.06f, 0.05f, 0.85f};
+}  // namespace
+
+void registerScenes(engine::App& app, const content::GameContent& content) {
+    app.scenes().registerScene("Startup", [](engine::Scene& s) { buildStartup(s); });
+    app.scenes().registerScene("MainMenu", [](engine::Scene& s) { buildMainMenu(s); });
+    app.scenes().registerScene("Game", [&content](engine::Scene& s) { buildGame(s, content); });
+}
+
+void buildStartup(engine::Scene& scene) {
+    engine::UiSystem::of(scene);
+    engine::GameObject& window = content::makeWindow(scene, "SplashWindow");
+    content::makePanel(scene, window, "Backdrop", {0.0f, 0.0f, 0.0f, 1.0f});
+    content::makeLabel(scene, window, "Title", "UNDEAD TRAIL", {{0.5f, 0.5f}, {0.0f, 0.0f}, {800.0f, 120.0f}}, 72);
+    scene.createObject("AdMobAdsInitializer").addComponent<AdMobAdsInitializer>();
+}
+
+void buildMainMenu(engine::Scene& scene) {
+    engine::UiSystem::of(scene);
+    engine::App& app = scene.app();
+    engine::GameObject& window = content::makeWindow(scene, "MainMenu");
+    content::makePanel(scene, window, "Backdrop", {0.08f, 0.1f, 0.07f, 1.0f});
+    content::makeLabel(scene, window, "Title", "UNDEAD TRAIL", {{0.5f, 0.75f}, {0.0f, 0.0f}, {800.0f, 120.0f}}, 72);
+    content::makeButton(scene, window, "PlayButton", "PLAY", {{0.5f, 0.4f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
+                        [&app] { app.scenes().load("Game"); });
+}
+
+void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
+    engine::UiSystem::of(scene);
+
+    // The player: body, camera and the weapon set the camera carries.
+    engine::GameObject& playerObj = scene.createObject("Player");
+    playerObj.setTag("Player");
+    auto& player = playerObj.addComponent<FirstPersonController>();
+    engine::GameObject& camera = scene.createObject("Main Camera", &playerObj);
+    camera.setTag("MainCamera");
+    camera.transform().setLocalPosition({0.0f, 2.2f, 0.0f});
+    engine::GameObject& holder = scene.createObject("WeaponHolder", &camera);
+    player.weaponController = &holder.addComponent<WeaponController>();
+
+    scene.createObject("AdMobAds").addComponent<AdMobAds>();
+
+    engine::GameObject& controllerObj = scene.createObject("GameController");
+    auto& gc = controllerObj.addComponent<GameController>();
+    gc.LevelTemplates = content::makeLevelTemplates(gameContent.levels);
+    gc.player = &player;
+    GameController* c = &gc;
+
+    // Screen-space messages drawn over play.
+    engine::GameObject& hud = content::makeWindow(scene, "HUD");
+    engine::GameObject& tutorial = scene.createObject("Tutorial", &hud);
+    content::makeLabel(scene, tutorial, "Text", "Drag to aim. Your gun fires by itself when a zombie is in the sights.",
+                       {{0.5f, 0.2f}, {0.0f, 0.0f}, {1000.0f, 60.0f}}, 30);
+    engine::GameObject& outOfAmmo = scene.createObject("OutOfAmmoMessage", &hud);
+    content::makeLabel(scene, outOfAmmo, "Text", "OUT OF AMMO", {{0.5f, 0.6f}, {0.0f, 0.0f}, {600.0f, 80.0f}}, 48)
+        .setColor({0.9f, 0.15f, 0.1f, 1.0f});
+    gc.tutorial = &tutorial;
+    gc.outOfAmmoMessage = &outOfAmmo;
+
+    // The shop, opened from the window between levels.
+    engine::GameObject& weapons = content::makeWindow(scene, "WeaponWindow");
+    content::makePanel(scene, weapons, "Backdrop", kBackdrop);
+    weapons.addComponent<ItemManager>();
+    content::makeLabel(scene, weapons, "Title", "WEAPONS", {{0.5f, 0.85f}, {0.0f, 0.0f}, {800.0f, 90.0f}}, 56);
+    engine::GameObject* shop = &weapons;
+    content::makeButton(scene, weapons, "CloseButton", "CLOSE", {{0.5f, 0.12f}, {0.0f, 0.0f}, {280.0f, 80.0f}},
+                        [c, shop] {
+                            engine::hide(shop);
+                            c->updateAvailableUpgradesAndItems();
+                        });
+    gc.weaponWindow = &weapons;
+
+    // Between levels: the level row, the shop and the way into play.
+    engine::GameObject& progress = content::makeWindow(scene, "LevelProgressWindow");
+    content::makePanel(scene, progress, "Backdrop", kBackdrop);
+    gc.levelProgress = &progress.addComponent<LevelProgress>();
+    content::makeLabel(scene, progress, "Title", "NEXT LEVEL", {{0.5f, 0.8f}, {0.0f, 0.0f}, {800.0f, 90.0f}}, 56);
+    content::makeButton(scene, progress, "StartButton", "START", {{0.5f, 0.35f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
+                        [c] { c->OnGameStartRunning(); });
+    content::makeButton(scene, progress, "WeaponsButton", "WEAPONS", {{0.25f, 0.15f}, {0.0f, 0.0f}, {280.0f, 80.0f}},
+                        [shop] { engine::show(shop); });
+    content::makeButton(scene, progress, "MainMenuButton", "MENU", {{0.75f, 0.15f}, {0.0f, 0.0f}, {280.0f, 80.0f}},
+                        [c] { c->loadMainMenu(); });
+    gc.levelProgressWindow = &progress;
+
+    // The level end window.
+    engine::GameObject& end = content::makeWindow(scene, "LevelEndWindow");
+    content::makePanel(scene, end, "Backdrop", kBackdrop);
+    gc.levelEndTitleText =
+        &content::makeLabel(scene, end, "Title", "", {{0.5f, 0.82f}, {0.0f, 0.0f}, {900.0f, 100.0f}}, 64);
+    content::makeLabel(scene, end, "MoneyLabel", "MONEY", {{0.5f, 0.64f}, {-150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
+    gc.moneyText = &content::makeLabel(scene, end, "MoneyText", "0", {{0.5f, 0.64f}, {150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
+    engine::GameObject& lootBar = scene.createObject("LootBar", &end);
+    content::makeLabel(scene, lootBar, "LootLabel", "LOOT", {{0.5f, 0.54f}, {-150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
+    gc.lootedMoneyText =
+        &content::makeLabel(scene, lootBar, "LootedMoneyText", "0", {{0.5f, 0.54f}, {150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
+    gc.lootBar = &lootBar;
+    content::makeButton(scene, end, "RateButton", "RATE US", {{0.5f, 0.4f}, {0.0f, 0.0f}, {280.0f, 70.0f}},
+                        [c] { c->rateGame(); });
+    content::makeButton(scene, end, "NextLevelButton", "NEXT LEVEL", {{0.5f, 0.22f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
+                        [c] { c->playNextLevel(); });
+    content::makeButton(scene, end, "RestartButton", "RETRY", {{0.5f, 0.22f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
+                        [c] { c->restartLevel(); });
+    content::makeButton(scene, end, "MainMenuButton", "MENU", {{0.5f, 0.08f}, {0.0f, 0.0f}, {280.0f, 70.0f}},
+                        [c] { c->loadMainMenu(); });
+    end.addComponent<LevelEndButtons>();
+    gc.levelEndWindow = &end;
+
+    // The cutscene panel: the picture, and a tap to go on.
+    engine::GameObject& cutsceneWindow = content::makeWindow(scene, "CutsceneWindow");
+    engine::GameObject& panel = content::makePanel(scene, cutsceneWindow, "CutscenePanel", {0.0f, 0.0f, 0.0f, 1.0f});
+    engine::GameObject& pictureObj = scene.createObject("CutsceneImage", &panel);
+    pictureObj.setLayer(5);
+    auto& picture = pictureObj.addComponent<engine::Image>();
+    {
+        auto& rt = pictureObj.addComponent<engine::RectTransform>();
+        rt.setAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+        rt.setSizeDelta({0.0f, 0.0f});
+    }
+    content::makeButton(scene, panel, "ContinueButton", "CONTINUE", {{0.85f, 0.1f}, {0.0f, 0.0f}, {280.0f, 80.0f}},
+                        [c] { c->OnGameStartRunningAfterCutscene(); });
+    gc.cutsceneImage = &picture;
+
+    // Drawn last so it covers everything while a level comes up.
+    engine::GameObject& loadingWindow = content::makeWindow(scene, "LoadingWindow");
+    engine::GameObject& loading = content::makePanel(scene, loadingWindow, "LoadingImage", {0.0f, 0.0f, 0.0f, 1.0f});
+    content::makeLabel(scene, loading, "Text", "LOADING...", {{0.5f, 0.5f}, {0.0f, 0.0f}, {600.0f, 80.0f}}, 48);
+    gc.loadingImage = &loading;
+}
+
+}  // namespace scenes

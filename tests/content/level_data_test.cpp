@@ -1,0 +1,281 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/game_content.h"
+#include "content/level_data.h"
+#include "content/level_template.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/scene.h"
+#include "game_flow/cutscene.h"
+#include "game_flow/level.h"
+#include "support/test_app.h"
+#include "zombies/zombie_ai.h"
+#include "zombies/zombie_spawner.h"
+#include "zombies/zombie_trigger.h"
+
+using content::LevelData;
+using testing::HasSubstr;
+using testing::StartsWith;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The smallest level that loads: one zombie to kill.
+constexpr const char* kGoodLevel = R"({"spawnPoint": {"position": [0, 0, 0]}, "zombies": {"list": [{"position": [0, 0, 9]}]}})";
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void expectNear(const engine::Vec3& a, const engine::Vec3& b) {
+    EXPECT_LT(glm::distance(a, b), 1e-4f) << a.x << "," << a.y << "," << a.z << " vs " << b.x << "," << b.y << "," << b.z;
+}
+
+void expectOneLine(const std::string& error) {
+    EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << error;
+}
+
+struct BadLevel {
+    const char* name;
+    std::optional<std::string> text;  // nullopt: the file is not there at all
+    std::string field;                // what the message names right after the file; empty for whole-file faults
+    std::string fault;
+};
+
+class BadLevelFile : public testing::TestWithParam<BadLevel> {};
+
+TEST_P(BadLevelFile, IsRejectedWithOneLineNamingFileFieldAndFault) {
+    const BadLevel& row = GetParam();
+    fs::path dir = testing_support::freshTempDir("level");
+    const std::string path = (dir / "level_01.json").string();
+    if (row.text) writeFile(path, *row.text);
+
+    LevelData out;
+    out.file = "untouched";
+    std::string error;
+    EXPECT_FALSE(content::loadLevel(path, out, error));
+    EXPECT_EQ(out.file, "untouched");
+    expectOneLine(error);
+    const std::string head = path + ": " + (row.field.empty() ? std::string() : row.field + " ");
+    EXPECT_THAT(error, StartsWith(head));
+    EXPECT_THAT(error, HasSubstr(row.fault));
+    fs::remove_all(dir);
+}
+
+const std::string kSpawn = R"("spawnPoint": {"position": [0, 0, 0]})";
+const std::string kTwoZombies = R"("zombies": {"list": [{"position": [0, 0, 9]}, {"position": [1, 0, 9]}]})";
+const std::string kTwoTargets = R"("stepTargets": [{"position": [0, 0, 50]}, {"position": [0, 0, 90]}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadLevelFile,
+    testing::Values(
+        BadLevel{"MissingFile", std::nullopt, "", "cannot be opened"},
+        BadLevel{"SyntaxError", "{\n  " + kSpawn + ",\n  \"isNight\": tru\n}", "",
+                 "is not valid JSON: parse error at line 3"},
+        BadLevel{"RepeatedNestedKey",
+                 "{" + kSpawn + R"(, "zombies": {"list": [{"position": [0, 0, 9], "health": 5, "health": 6}]}})",
+                 "zombies.list[0]", R"(has key "health" twice)"},
+        BadLevel{"TopLevelNotAnObject", "[1, 2]", "top level", "is an array, expected an object"},
+        BadLevel{"NoSpawnPoint", R"({"zombies": {"list": [{"position": [0, 0, 9]}]}})", "spawnPoint", "is missing"},
+        BadLevel{"UnknownTopLevelKey", "{" + kSpawn + ", " + kTwoZombies + R"(, "isnight": true})", "top level",
+                 R"(has unknown key "isnight")"},
+        BadLevel{"UnknownZombieKey", "{" + kSpawn + R"(, "zombies": {"list": [{"position": [0, 0, 9], "helth": 5}]}})",
+                 "zombies.list[0]", R"(has unknown key "helth")"},
+        BadLevel{"BoolGivenAsString", "{" + kSpawn + ", " + kTwoZombies + R"(, "isNight": "yes"})", "isNight",
+                 "is a string, expected a bool"},
+        BadLevel{"PositionWithTwoValues", R"({"spawnPoint": {"position": [0, 0]}, )" + kTwoZombies + "}",
+                 "spawnPoint.position", "has 2 values, expected 3 numbers"},
+        BadLevel{"FractionalHealth", "{" + kSpawn + R"(, "zombies": {"list": [{"position": [0, 0, 9], "health": 2.5}]}})",
+                 "zombies.list[0].health", "= 2.5 is not a whole number"},
+        BadLevel{"UnknownZombieType",
+                 "{" + kSpawn + R"(, "zombies": {"list": [{"position": [0, 0, 9], "type": "sprinter"}]}})",
+                 "zombies.list[0].type", R"(= "sprinter" is not one of walker, runner, crawler)"},
+        BadLevel{"StepKillsZero", "{" + kSpawn + ", " + kTwoZombies + R"(, "stepKills": [0], "stepTargets": [{"position": [0, 0, 50]}]})",
+                 "stepKills[0]", "= 0 is less than 1"},
+        BadLevel{"StepKillsNotIncreasing", "{" + kSpawn + ", " + kTwoZombies + ", " + kTwoTargets + R"(, "stepKills": [2, 2]})",
+                 "stepKills[1]", "= 2 is not greater than stepKills[0] = 2"},
+        BadLevel{"StepTargetMissing",
+                 "{" + kSpawn + ", " + kTwoZombies + R"(, "stepKills": [1, 2], "stepTargets": [{"position": [0, 0, 50]}]})",
+                 "stepTargets", "has 1 entry but stepKills has 2"},
+        // One active placed zombie, one inactive and two from the spawner make three to kill, not four.
+        BadLevel{"LastStepBeyondZombieTotal",
+                 "{" + kSpawn +
+                     R"(, "zombies": {"list": [{"position": [0, 0, 9]}, {"position": [1, 0, 9], "active": false}]},
+                        "zombieSpawner": {"totalZombies": 2, "autoSpawn": true},
+                        "stepKills": [4], "stepTargets": [{"position": [0, 0, 50]}]})",
+                 "stepKills[0]", "= 4 is more than the 3 zombies of the level"},
+        BadLevel{"LastStepWithInactiveZombieGroup",
+                 "{" + kSpawn + R"(, "zombies": {"active": false, "list": [{"position": [0, 0, 9]}]},
+                        "triggers": [{"tag": "LevelEndTrigger", "position": [0, 0, 90]}],
+                        "stepKills": [1], "stepTargets": [{"position": [0, 0, 50]}]})",
+                 "stepKills[0]", "= 1 is more than the 0 zombies of the level"},
+        BadLevel{"TriggerZombieIndexOutOfRange",
+                 "{" + kSpawn + ", " + kTwoZombies +
+                     R"(, "triggers": [{"tag": "ZombieTrigger", "position": [0, 0, 5], "zombies": [0, 2]}]})",
+                 "triggers[0].zombies[1]", "= 2 is out of range, zombies.list has 2 entries"},
+        BadLevel{"ZombieTriggerWakesNobody",
+                 "{" + kSpawn + ", " + kTwoZombies + R"(, "triggers": [{"tag": "ZombieTrigger", "position": [0, 0, 5]}]})",
+                 "triggers[0].zombies", "is missing"},
+        BadLevel{"WaveSpawnerWithoutSpawnPoints", "{" + kSpawn + R"(, "zombieSpawner": {"totalZombies": 3}})",
+                 "zombieSpawner.spawnPoints", "wave mode (autoSpawn false) needs at least one"},
+        BadLevel{"NothingToKillAndNoEnd", "{" + kSpawn + "}", "level", "can never end"}),
+    [](const testing::TestParamInfo<BadLevel>& info) { return std::string(info.param.name); });
+
+std::string levelName(std::size_t number) {
+    return std::string("level_") + (number < 10 ? "0" : "") + std::to_string(number) + ".json";
+}
+
+TEST(ShippedContent, EveryLevelLoadsInFileOrder) {
+    content::GameContent game;
+    std::string error;
+    ASSERT_TRUE(content::loadGameContent(UT_CONTENT_DIR, game, error)) << error;
+    ASSERT_FALSE(game.levels.empty());
+    for (std::size_t i = 0; i < game.levels.size(); ++i)
+        EXPECT_EQ(fs::path(game.levels[i].file).filename().string(), levelName(i + 1));
+}
+
+TEST(GameContentFolder, BadFolderFailsWithOneLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // under levels/
+        bool makeLevelsDir;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"no levels folder", {}, false, "levels: cannot read the folder"},
+        {"empty levels folder", {}, true, "levels: has no level_NN.json files"},
+        {"gap", {{"level_01.json", kGoodLevel}, {"level_03.json", kGoodLevel}}, true,
+         "levels: level_02.json is missing (level_03.json follows level_01.json)"},
+        {"does not start at 01", {{"level_02.json", kGoodLevel}}, true, "levels: level_01.json is missing"},
+        {"same number twice", {{"level_01.json", kGoodLevel}, {"level_1.json", kGoodLevel}}, true,
+         "has the same level number as"},
+        {"number is not a number", {{"level_01.json", kGoodLevel}, {"level_x2.json", kGoodLevel}}, true,
+         "level_x2.json: file name is not level_NN.json"},
+        {"broken file after a good one", {{"level_01.json", kGoodLevel}, {"level_02.json", "{"}}, true,
+         "level_02.json: is not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = testing_support::freshTempDir("content");
+        if (c.makeLevelsDir) fs::create_directories(dir / "levels");
+        for (const auto& [name, text] : c.files) writeFile(dir / "levels" / name, text);
+
+        content::GameContent game;
+        game.levels.resize(1);
+        std::string error;
+        EXPECT_FALSE(content::loadGameContent(dir.string(), game, error));
+        EXPECT_EQ(game.levels.size(), 1u);
+        expectOneLine(error);
+        EXPECT_THAT(error, StartsWith((dir / "levels").string()));
+        EXPECT_THAT(error, HasSubstr(c.expected));
+        fs::remove_all(dir);
+    }
+}
+
+engine::GameObject* childTagged(const engine::GameObject& root, const std::string& tag) {
+    for (auto& c : root.children())
+        if (c->compareTag(tag)) return c.get();
+    return nullptr;
+}
+
+// The count the game controller takes from the built level: active Zombie_AI under "Zombies" plus the
+// spawner's total. It must agree with what the loader checked stepKills against.
+int zombiesInScene(const engine::GameObject& root) {
+    int n = 0;
+    if (auto* group = root.child("Zombies")) n += static_cast<int>(group->getComponentsInChildren<Zombie_AI>().size());
+    if (auto* s = root.child("ZombieSpawner"))
+        if (auto* spawner = s->getComponent<ZombieSpawner>()) n += spawner->totalZombies;
+    return n;
+}
+
+TEST(LevelTemplate, CutsceneLevelBuildsItsStepsZombiesAndTrigger) {
+    LevelData data;
+    std::string error;
+    ASSERT_TRUE(content::loadLevel(std::string(UT_CONTENT_DIR) + "/levels/level_03.json", data, error)) << error;
+    ASSERT_EQ(data.triggers.size(), 1u);
+
+    testing_support::TestApp app;
+    engine::GameObject& root = app.scene().instantiate(content::makeLevelTemplate(data, 3));
+    EXPECT_EQ(root.name(), "Level_03");
+
+    auto* level = root.getComponent<Level>();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->stepKills, data.stepKills);
+    ASSERT_EQ(level->stepTargets.size(), data.stepTargets.size());
+    for (std::size_t i = 0; i < data.stepTargets.size(); ++i) {
+        ASSERT_NE(level->stepTargets[i].get(), nullptr);
+        EXPECT_EQ(level->stepTargets[i]->parent(), root.child("StepTargets"));
+        expectNear(level->stepTargets[i]->transform().position(), data.stepTargets[i].position);
+    }
+    auto* cutscene = root.getComponent<Cutscene>();
+    ASSERT_NE(cutscene, nullptr);
+    EXPECT_EQ(cutscene->image, "cutscene_01");
+
+    ASSERT_NE(root.child("SpawnPoint"), nullptr);
+    expectNear(root.child("SpawnPoint")->transform().position(), data.spawnPoint.position);
+    EXPECT_EQ(zombiesInScene(root), data.totalZombies());
+    EXPECT_NE(root.child("Directional Light"), nullptr);
+    EXPECT_EQ(root.child("FlashLight"), nullptr);
+    auto* ambience = root.child("Ambience");
+    ASSERT_NE(ambience, nullptr);
+    ASSERT_NE(ambience->getComponent<engine::AudioSource>(), nullptr);
+    EXPECT_EQ(ambience->getComponent<engine::AudioSource>()->clip, *data.ambience);
+
+    // The trigger must wake exactly the placed zombies its indices name.
+    engine::GameObject* volume = childTagged(root, "ZombieTrigger");
+    ASSERT_NE(volume, nullptr);
+    auto* trigger = volume->getComponent<ZombieTrigger>();
+    ASSERT_NE(trigger, nullptr);
+    const engine::GameObject* zombies = root.child("Zombies");
+    std::vector<const engine::GameObject*> expected, woken;
+    for (int index : data.triggers[0].zombies) expected.push_back(&zombies->childAt(static_cast<std::size_t>(index)));
+    for (auto& z : trigger->zombiesToTrigger) woken.push_back(z ? &z->gameObject() : nullptr);
+    EXPECT_EQ(woken, expected);
+    expectNear(volume->transform().localScale(), data.triggers[0].size);
+}
+
+TEST(LevelTemplate, NightSpawnerLevelCountsOnlyActiveZombiesAndHasAnEndVolume) {
+    LevelData data;
+    std::string error;
+    ASSERT_TRUE(content::parseLevelText(R"({
+        "isNight": true, "flashLight": true, "directionalLight": false,
+        "spawnPoint": {"position": [1, 0, 2], "rotation": [0, 90, 0]},
+        "stepKills": [2], "stepTargets": [{"position": [0, 0, 60]}],
+        "zombies": {"list": [{"position": [0, 0, 9]}, {"position": [1, 0, 9], "active": false}]},
+        "zombieSpawner": {"totalZombies": 5, "autoSpawn": true, "spawnDelay": 2},
+        "triggers": [{"tag": "LevelEndTrigger", "position": [0, 3, 60], "size": [20, 6, 6]}]
+    })",
+                                            "night.json", data, error))
+        << error;
+
+    testing_support::TestApp app;
+    engine::GameObject& root = app.scene().instantiate(content::makeLevelTemplate(data, 12));
+    EXPECT_EQ(root.name(), "Level_12");
+    ASSERT_NE(root.getComponent<Level>(), nullptr);
+    EXPECT_TRUE(root.getComponent<Level>()->isNight);
+    EXPECT_EQ(root.getComponent<Cutscene>(), nullptr);
+
+    EXPECT_EQ(zombiesInScene(root), 6);
+    EXPECT_EQ(zombiesInScene(root), data.totalZombies());
+    auto* spawner = root.child("ZombieSpawner")->getComponent<ZombieSpawner>();
+    EXPECT_TRUE(spawner->autoSpawn);
+    EXPECT_EQ(spawner->settings.value("spawnDelay", 0.0), 2.0);
+
+    engine::GameObject* end = childTagged(root, "LevelEndTrigger");
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->getComponent<ZombieTrigger>(), nullptr);
+    EXPECT_EQ(childTagged(root, "ZombieTrigger"), nullptr);
+    EXPECT_NE(root.child("FlashLight"), nullptr);
+    EXPECT_EQ(root.child("Directional Light"), nullptr);
+    EXPECT_EQ(root.child("Ambience"), nullptr);
+}
+
+}  // namespace
