@@ -462,14 +462,34 @@ std::string oneLine(std::string s) {
     return s;
 }
 
-// nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest reads well on its own.
+// nlohmann prefixes its messages with "[json.exception.parse_error.101] parse error at line 4, column 0: ";
+// the place is given separately, so only the reason after it is kept.
 std::string parserReason(const std::exception& e) {
     std::string what = e.what();
     if (what.rfind("[json.exception.", 0) == 0) {
         auto close = what.find("] ");
         if (close != std::string::npos) what.erase(0, close + 2);
     }
+    if (what.rfind("parse error", 0) == 0) {
+        auto colon = what.find(": ");
+        if (colon != std::string::npos) what.erase(0, colon + 2);
+    }
     return oneLine(what);
+}
+
+// Line and column of the last character the parser read. nlohmann counts a newline that ends a bad token
+// as the start of the next line, which points one line past the typo; counting up to the character
+// itself keeps it on the line that holds the typo.
+std::string placeOf(const std::string& text, std::size_t byte) {
+    const std::size_t last = std::min(byte > 0 ? byte - 1 : 0, text.size());
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(last - lineStart + 1);
 }
 
 std::string levelName(int number) {
@@ -502,6 +522,9 @@ bool parseLevelText(const std::string& text, const std::string& file, LevelData&
         j = json::parse(text, [&keys](int, json::parse_event_t event, json& parsed) {
             return keys.onEvent(event, parsed);
         });
+    } catch (const json::parse_error& e) {
+        error = oneLine(file + ": " + placeOf(text, e.byte) + " is not valid JSON: " + parserReason(e));
+        return false;
     } catch (const std::exception& e) {
         error = oneLine(file + ": is not valid JSON: " + parserReason(e));
         return false;

@@ -102,7 +102,8 @@ struct LevelData {
 // "<file>: <field> <what is wrong>", e.g.
 // "content/levels/level_03.json: stepKills[1] = 3 is not greater than stepKills[0] = 3".
 bool loadLevel(const std::string& path, LevelData& out, std::string& error);
-// As loadLevel, from the file's text (also catches malformed JSON and repeated keys).
+// As loadLevel, from the file's text (also catches malformed JSON and repeated keys). Malformed JSON reads
+// "<file>: line 3, column 17 is not valid JSON: <parser's reason>".
 bool parseLevelText(const std::string& text, const std::string& file, LevelData& out, std::string& error);
 bool parseLevel(const nlohmann::json& j, const std::string& file, LevelData& out, std::string& error);
 // Every level_*.json of `dir` in numeric order (file name order for level_NN); fails on the first bad

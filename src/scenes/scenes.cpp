@@ -125,7 +125,9 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
         &content::makeLabel(scene, lootBar, "LootedMoneyText", "0", {{0.5f, 0.54f}, {150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
     gc.lootBar = &lootBar;
     content::makeButton(scene, end, "RateButton", "RATE US", {{0.5f, 0.4f}, {0.0f, 0.0f}, {280.0f, 70.0f}},
-                        [c] { c->rateGame(); });
+                        [c] { c->rateGame(); })
+        .gameObject()
+        .setActive(false);  // only a completion from level 10 on offers it
     content::makeButton(scene, end, "NextLevelButton", "NEXT LEVEL", {{0.5f, 0.22f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
                         [c] { c->playNextLevel(); });
     content::makeButton(scene, end, "RestartButton", "RETRY", {{0.5f, 0.22f}, {0.0f, 0.0f}, {320.0f, 90.0f}},

@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, BadLevelFile,
     testing::Values(
         BadLevel{"MissingFile", std::nullopt, "", "cannot be opened"},
-        BadLevel{"SyntaxError", "{\n  " + kSpawn + ",\n  \"isNight\": tru\n}", "",
-                 "is not valid JSON: parse error at line 3"},
+        BadLevel{"SyntaxError", "{\n  " + kSpawn + ",\n  \"isNight\": tru\n}", "line 3, column 17",
+                 "is not valid JSON: syntax error"},
         BadLevel{"RepeatedNestedKey",
                  "{" + kSpawn + R"(, "zombies": {"list": [{"position": [0, 0, 9], "health": 5, "health": 6}]}})",
                  "zombies.list[0]", R"(has key "health" twice)"},
@@ -160,7 +160,7 @@ TEST(GameContentFolder, BadFolderFailsWithOneLine) {
         {"number is not a number", {{"level_01.json", kGoodLevel}, {"level_x2.json", kGoodLevel}}, true,
          "level_x2.json: file name is not level_NN.json"},
         {"broken file after a good one", {{"level_01.json", kGoodLevel}, {"level_02.json", "{"}}, true,
-         "level_02.json: is not valid JSON"},
+         "level_02.json: line 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
