@@ -1,0 +1,177 @@
+// The game binary run headless, as a player's or a script's command line would run it.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/test_app.h"
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+    // The lines of stderr that are the program's own messages (the log's lines have their own prefix).
+    std::vector<std::string> errorLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("undead-trail: ", 0) == 0) lines.push_back(l);
+        return lines;
+    }
+    nlohmann::json state() const {
+        auto pos = out.rfind("STATE ");
+        if (pos == std::string::npos) return nullptr;
+        return nlohmann::json::parse(out.substr(pos + 6, out.find('\n', pos) - pos - 6));
+    }
+};
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class AppCli : public ::testing::Test {
+protected:
+    std::filesystem::path dir = testing_support::freshTempDir("cli");
+    std::string prefs = (dir / "prefs.db").string();
+
+    ~AppCli() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    Outcome run(const std::string& args) {
+        Outcome r;
+        auto errFile = dir / "stderr.txt";
+        std::string cmd = std::string(UT_GAME_BINARY) + " " + args + " 2>" + errFile.string();
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf{};
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        int status = ::pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = slurp(errFile);
+        return r;
+    }
+    std::string scenario(const std::string& name) {
+        return std::string(UT_TEST_DATA_DIR) + "/scenario/" + name;
+    }
+    std::string headless(const std::string& rest) { return "--headless --prefs " + prefs + " " + rest; }
+};
+
+TEST_F(AppCli, StartupResetsTheAdvertCounterAndOpensTheMainMenu) {
+    Outcome r = run(headless("--seconds 2 --dump-state"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    nlohmann::json s = r.state();
+    EXPECT_EQ(s["scene"], "MainMenu");
+    EXPECT_EQ(s["prefs"]["AdsCounter"], 999);
+    EXPECT_EQ(s["buttons"], nlohmann::json::array({"MainMenu/PlayButton"}));
+    EXPECT_FALSE(s.contains("gameState"));
+}
+
+TEST_F(AppCli, ScriptedPlayStartsLevelOneAndSavesIt) {
+    Outcome r = run(headless("--seconds 3 --dump-state --script " + scenario("play_from_menu.json")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    nlohmann::json s = r.state();
+    EXPECT_EQ(s["scene"], "Game");
+    EXPECT_EQ(s["gameState"], 4);
+    EXPECT_EQ(s["currentLevel"], 1);
+    EXPECT_EQ(s["zombiesKilled"], 0);
+    EXPECT_GT(s["totalZombies"].get<int>(), 0);
+    EXPECT_EQ(s["prefs"]["LevelUnlocked_1"], 1);
+    EXPECT_DOUBLE_EQ(s["player"]["pitch"].get<double>(), 20.0);
+    // The saved file holds it too, through the prefs command.
+    Outcome g = run("prefs get LevelUnlocked_1 --prefs " + prefs);
+    EXPECT_EQ(g.code, 0);
+    EXPECT_EQ(g.out, "1\n");
+}
+
+TEST_F(AppCli, LevelThreeWaitsInTheProgressWindowUntilStartIsTapped) {
+    ASSERT_EQ(run("prefs set CurrentLevel 3 --prefs " + prefs).code, 0);
+    Outcome waiting = run(headless("--scene Game --frames 5 --dump-state"));
+    ASSERT_EQ(waiting.code, 0) << waiting.err;
+    EXPECT_EQ(waiting.state()["gameState"], 2);
+    EXPECT_EQ(waiting.state()["buttons"][0], "LevelProgressWindow/StartButton");
+
+    // A tap where the start button is drawn goes through the same input a finger would.
+    Outcome tapped = run(headless("--scene Game --seconds 1 --dump-state --script " + scenario("tap_start.json")));
+    ASSERT_EQ(tapped.code, 0) << tapped.err;
+    EXPECT_EQ(tapped.state()["gameState"], 9);  // level 3 opens with its cutscene
+
+    Outcome played = run(headless("--scene Game --seconds 3 --dump-state --script " + scenario("level3_cutscene.json")));
+    ASSERT_EQ(played.code, 0) << played.err;
+    EXPECT_EQ(played.state()["gameState"], 4);
+    EXPECT_EQ(played.state()["buttons"], nlohmann::json::array());
+}
+
+TEST_F(AppCli, PrefsCommandSetsListsAndRejectsBadValues) {
+    EXPECT_EQ(run("prefs set Money 2500 --prefs " + prefs).code, 0);
+    EXPECT_EQ(run("prefs set \"Train 1\" \"12/23/2026 10:00:00\" --string --prefs " + prefs).code, 0);
+    Outcome list = run("prefs list --prefs " + prefs);
+    EXPECT_EQ(list.out, "Money = 2500\nTrain 1 = \"12/23/2026 10:00:00\"\n");
+    Outcome bad = run("prefs set Money lots --prefs " + prefs);
+    EXPECT_NE(bad.code, 0);
+    EXPECT_EQ(bad.errorLines().size(), 1u);
+    EXPECT_NE(run("prefs get Nothing --prefs " + prefs).code, 0);
+    EXPECT_EQ(run("prefs get Money --prefs " + prefs).out, "2500\n");
+}
+
+TEST_F(AppCli, BadInputIsOneLineAndANonZeroExit) {
+    std::ofstream(dir / "not_json.json") << "[{\"at\": 1, ";
+    std::ofstream(dir / "bad_event.json") << R"([{"at": 1, "touch": {"phase": "sideways", "x": 1, "y": 2}}])";
+    struct Case {
+        std::string args;
+        std::string part;  // the message names this
+    };
+    const Case cases[] = {
+        {"--bogus", "--bogus"},
+        {"--dt 0", "--dt"},
+        {"--frames 5 --seconds 2", "--frames"},
+        {"--window 12x", "--window"},
+        {"--platform amiga", "amiga"},
+        {"--scene Shop", "Shop"},
+        {"--script " + (dir / "missing.json").string(), "missing.json"},
+        {"--script " + (dir / "not_json.json").string(), "not_json.json"},
+        {"--script " + (dir / "bad_event.json").string(), "sideways"},
+        {"--scene Game --seconds 1 --script " + scenario("press_hidden.json"), "LevelEndWindow/RestartButton"},
+        {"--content " + (dir / "nowhere").string(), "nowhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Outcome r = run(headless(c.args));
+        EXPECT_NE(r.code, 0);
+        auto lines = r.errorLines();
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_NE(lines[0].find(c.part), std::string::npos) << lines[0];
+        EXPECT_EQ(r.out.find("STATE"), std::string::npos);
+    }
+}
+
+TEST_F(AppCli, CheckContentPassesTheShippedFilesAndNamesABrokenOne) {
+    Outcome ok = run("--check-content");
+    EXPECT_EQ(ok.code, 0) << ok.err;
+
+    auto content = dir / "content";
+    std::filesystem::create_directories(content / "levels");
+    std::filesystem::copy_file(std::string(UT_CONTENT_DIR) + "/settings.json", content / "settings.json");
+    std::filesystem::copy_file(std::string(UT_CONTENT_DIR) + "/levels/level_01.json",
+                               content / "levels" / "level_01.json");
+    std::ofstream(content / "levels" / "level_02.json") << R"({"spawnPoint": {"position": [0, 0]}})";
+    Outcome bad = run("--check-content --content " + content.string());
+    EXPECT_NE(bad.code, 0);
+    ASSERT_EQ(bad.errorLines().size(), 1u) << bad.err;
+    EXPECT_NE(bad.errorLines()[0].find("level_02.json"), std::string::npos);
+    EXPECT_NE(bad.errorLines()[0].find("spawnPoint"), std::string::npos);
+}
+
+}  // namespace
