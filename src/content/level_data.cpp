@@ -404,6 +404,15 @@ bool Reader::level(const json& j, LevelData& d) {
                         " zombies of the level (" + std::to_string(placed) + " placed and active + " +
                         std::to_string(total - placed) + " from the spawner)");
     }
+    // The kill that reaches the last step starts that step instead of completing the level, so such a level
+    // needs another way to end.
+    const bool endsWithoutKills = d.hasLevelEndTrigger() || (d.spawner && d.spawner->autoSpawn);
+    if (!d.stepKills.empty() && d.stepKills.back() == total && total > 0 && !endsWithoutKills) {
+        return fail(indexed("stepKills", d.stepKills.size() - 1),
+                    "= " + std::to_string(total) + " equals the level's " + std::to_string(total) +
+                        " zombies, so the last kill starts a step and the level can only end by a "
+                        "LevelEndTrigger or an autoSpawn spawner, and it has neither");
+    }
     if (total == 0 && !d.hasLevelEndTrigger()) {
         return fail("level", "has no zombies (none placed and active, no spawner total) and no LevelEndTrigger, "
                              "so it can never end");

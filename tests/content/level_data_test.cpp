@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +49,9 @@ struct BadLevel {
     std::string field;                // what the message names right after the file; empty for whole-file faults
     std::string fault;
 };
+
+// Failures name the row, not the struct's bytes.
+void PrintTo(const BadLevel& row, std::ostream* os) { *os << row.name; }
 
 class BadLevelFile : public testing::TestWithParam<BadLevel> {};
 
@@ -117,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "triggers": [{"tag": "LevelEndTrigger", "position": [0, 0, 90]}],
                         "stepKills": [1], "stepTargets": [{"position": [0, 0, 50]}]})",
                  "stepKills[0]", "= 1 is more than the 0 zombies of the level"},
+        BadLevel{"LastStepEqualsTotalWithNoOtherEnd",
+                 "{" + kSpawn + ", " + kTwoZombies + ", " + kTwoTargets + R"(, "stepKills": [1, 2]})",
+                 "stepKills[1]", "can only end by a LevelEndTrigger or an autoSpawn spawner"},
         BadLevel{"TriggerZombieIndexOutOfRange",
                  "{" + kSpawn + ", " + kTwoZombies +
                      R"(, "triggers": [{"tag": "ZombieTrigger", "position": [0, 0, 5], "zombies": [0, 2]}]})",
