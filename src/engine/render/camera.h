@@ -1,0 +1,14 @@
+#pragma once
+#include "engine/core/component.h"
+
+namespace engine {
+
+// A view into the scene. The renderer draws from the camera tagged "MainCamera".
+class Camera : public Component {
+public:
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClip = 0.1f;
+    float farClip = 400.0f;
+};
+
+}  // namespace engine
