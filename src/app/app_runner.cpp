@@ -9,6 +9,7 @@
 
 #include "app/script.h"
 #include "app/state_dump.h"
+#include "app/window_loop.h"
 #include "content/game_content.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
@@ -59,6 +60,7 @@ struct Options {
     std::string logPath;
     bool dumpState = false;
     bool checkContent = false;
+    std::string screenshotPath;
 };
 
 int runPrefsCommand(const std::string& action, const std::string& key, const std::string& value, bool asString,
@@ -126,8 +128,22 @@ int runGame(const Options& o) {
     std::vector<ScriptEvent> events;
     if (!o.scriptPath.empty() && !loadScript(o.scriptPath, events, error)) return fail(error);
 
-    if (!o.headless)
-        return fail("this build has no window yet; run with --headless (see README)", 2);
+    if (!o.headless) {
+        engine::App app(config);
+        app.settings() = settings;
+        scenes::registerScenes(app, gameContent);
+        WindowOptions w;
+        w.width = width;
+        w.height = height;
+        w.scene = o.scene;
+        w.frames = o.frames;
+        w.seconds = o.seconds;
+        w.screenshotPath = o.screenshotPath;
+        w.script = std::move(events);
+        const int code = runWindowed(app, w);
+        if (code == 0 && o.dumpState) std::cout << "STATE " << dumpState(app) << std::endl;
+        return code;
+    }
 
     engine::App app(config);
     app.settings() = settings;
@@ -172,7 +188,10 @@ int run(int argc, char** argv) {
     cli.add_option("--log", o.logPath, "Also write the log to this file");
     cli.add_flag("--dump-state", o.dumpState, "Print the final state as one STATE {...} line");
     cli.add_flag("--check-content", o.checkContent, "Check every content file and exit");
+    cli.add_option("--screenshot", o.screenshotPath,
+                   "Write the last frame to this PNG and exit (in a window; default length 3 s)");
     cli.get_option("--seconds")->excludes("--frames");
+    cli.get_option("--screenshot")->excludes("--headless");
 
     std::string prefsAction, prefsKey, prefsValue;
     bool prefsString = false;

@@ -6,6 +6,8 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/terrain.h"
 #include "game_flow/cutscene.h"
 #include "game_flow/level.h"
 #include "zombies/zombie_ai.h"
@@ -31,6 +33,18 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
     if (d.cutsceneImage) root.addComponent<Cutscene>().image = *d.cutsceneImage;
 
     placeChild(scene, root, "SpawnPoint", d.spawnPoint);
+
+    // The ground, with its flat band under the route from the spawn point.
+    engine::GameObject& ground = scene.createObject("Terrain", &root);
+    auto& terrain = ground.addComponent<engine::Terrain>();
+    engine::Terrain::Settings ts;
+    ts.seed = d.terrain.seed;
+    ts.length = d.terrain.length;
+    ts.width = d.terrain.width;
+    ts.hillHeight = d.terrain.hillHeight;
+    ts.routeX = d.spawnPoint.position.x;
+    terrain.build(ts);
+    ground.addComponent<engine::TerrainCollider>();
 
     if (!d.stepTargets.empty()) {
         engine::GameObject& targets = scene.createObject("StepTargets", &root);
@@ -71,7 +85,9 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
         const TriggerData& t = d.triggers[i];
         engine::GameObject& obj = placeChild(scene, root, t.tag + "_" + std::to_string(i), t.point);
         obj.setTag(t.tag);
-        obj.transform().setLocalScale(t.size);
+        auto& volume = obj.addComponent<engine::BoxCollider>();
+        volume.setSize(t.size);
+        volume.setTrigger(true);
         if (t.tag == "ZombieTrigger") {
             auto& trigger = obj.addComponent<ZombieTrigger>();
             trigger.triggerLatency = t.triggerLatency;

@@ -1,6 +1,8 @@
 #include "game_flow/terrain_lookup.h"
 
+#include "engine/physics/terrain.h"
+
 engine::Ref<engine::Component> findLevelTerrain(engine::GameObject& levelRoot) {
-    (void)levelRoot;
+    if (auto* t = levelRoot.getComponentInChildren<engine::Terrain>()) return engine::Ref<engine::Component>(t);
     return {};
 }

@@ -1,37 +1,124 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "engine/core/component.h"
+#include "engine/core/game_object.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/core/template.h"
+#include "player/curve_controlled_bob.h"
+#include "player/horse.h"
+#include "player/fov_kick.h"
+#include "player/lerp_controlled_bob.h"
 
 namespace engine {
-class GameObject;
-}
+class AudioSource;
+class Camera;
+class CharacterMover;
+class Terrain;
+class Text;
+}  // namespace engine
+class MouseLookFPS;
+class ScreenDamage;
 class WeaponController;
 
-// The player: its body on the route, its walk, its step travel and its weapon set.
+// The player: the ride along the route, the step travel between fights, the drag look and the auto-aim.
+// Movement lives in first_person_controller_movement.cpp, the look in first_person_controller_look.cpp.
 class FirstPersonController : public engine::Component {
 public:
+    // Set when the scene is built.
     WeaponController* weaponController = nullptr;
-    int health = 100;
-    bool bDead = false;
-    bool bWalking = false;
-    bool processingStep = false;
-    int lootedMoney = 0;
-    engine::Vec3 walkBoundary{0.0f};  // (min x, 0, max x) of the walk corridor
+    engine::Text* moneyText = nullptr;
+    engine::Text* healthText = nullptr;
+    ScreenDamage* screenDamage = nullptr;
+    std::vector<engine::Template> horseTemplates;
+    bool m_IsWalking = true;
+    float m_WalkSpeed = 3.0f;
+    float m_RunSpeed = 6.0f;
+    float m_RunstepLenghten = 0.7f;
+    float m_JumpSpeed = 10.0f;
+    float m_StickToGroundForce = 10.0f;
+    float m_GravityMultiplier = 2.0f;
+    MouseLookFPS* m_MouseLook = nullptr;
+    bool m_UseFovKick = false;
+    FOVKick m_FovKick;
+    bool m_UseHeadBob = true;
+    CurveControlledBob m_HeadBob;
+    LerpControlledBob m_JumpBob;
+    float m_StepInterval = 5.0f;
+    std::vector<std::string> m_FootstepSounds{"hoof_1", "hoof_2", "hoof_3", "hoof_4"};
+    std::string m_JumpSound = "jump";
+    std::string m_LandSound = "land";
 
-    // Puts the body at the spawn point, facing +Z and looking 20 degrees down.
-    void setPlayerPosition(engine::GameObject* spawnPoint);
-    void startWalking();
-    void stopWalking();
-    // Starts the travel to a step's target and releases the trigger.
-    void startLevelStep(engine::GameObject* stepTarget);
-    engine::GameObject* stepTarget() const { return stepTarget_.get(); }
-
+    // Working state.
+    engine::Ref<engine::Camera> m_Camera;
+    bool m_Jump = false;
+    float m_YRotation = 0.0f;
+    engine::Vec2 m_Input{0.0f};
+    engine::Vec3 m_MoveDir{0.0f};
+    engine::Ref<engine::CharacterMover> m_CharacterMover;
+    unsigned m_CollisionFlags = 0;
+    bool m_PreviouslyGrounded = false;
+    engine::Vec3 m_OriginalCameraPosition{0.0f};
+    float m_StepCycle = 0.0f;
+    float m_NextStep = 0.0f;
+    bool m_Jumping = false;
+    engine::Ref<engine::AudioSource> m_AudioSource;
+    engine::Vec3 FirstPoint{0.0f};
+    engine::Vec3 SecondPoint{0.0f};
+    engine::Vec3 lastPoint{0.0f};
     float xAngle = 0.0f;
     float yAngle = 0.0f;
+    float xAngleTemp = 0.0f;
+    float yAngleTemp = 0.0f;
+    bool firstRun = true;
+    float mouseSensitivity = 1.0f;
+    double targetUpdateTime = 0.0;
+    engine::Ref<engine::GameObject> target;
+    int money = 0;
+    int lootedMoney = 0;
+    int health = 100;
+    bool bDead = false;
     float startYAngle = 0.0f;
+    bool processingStep = false;
+    bool processingStepAngle = false;
+    engine::Ref<engine::GameObject> stepTarget;
+    engine::Ref<Horse> horse;
+    int currentHorse = 0;
+    bool bWalking = false;
+    engine::Vec3 walkBoundary{0.0f};  // x: lower and z: upper world-X bound of the walk corridor
+    engine::Ref<engine::GameObject> spawnPoint;
+    bool dieAnimation = false;
+    engine::Ref<engine::Terrain> terrain;
+
+    void started() override;
+    void frameTick(float dt) override;
+    void physicsTick(float h) override;
+    void moverHit(const engine::MoverHit& hit) override;
+
+    // Puts body and horse at the spawn point, facing +Z and looking 20 degrees down.
+    void setPlayerPosition(engine::GameObject* _spawnPoint);
+    void startWalking();
+    void stopWalking();
+    // Starts the glide to a step's target and releases the trigger.
+    void startLevelStep(engine::GameObject* _stepTarget);
+    Horse* getHorse() const { return horse.get(); }
+    // The next drag starts from the body's actual orientation.
+    void resetTransformAngles() { firstRun = true; }
+
+    engine::GameObject* cameraObject() const;
 
 private:
-    engine::Ref<engine::GameObject> spawnPoint_;
-    engine::Ref<engine::GameObject> stepTarget_;
+    void stepTravel(float dt);
+    void stepTurn(float dt);
+    void Move(float h);
+    void ProgressStepCycle(float speed, float h);
+    void PlayFootStepAudio();
+    void UpdateCameraPosition(float speed, float h);
+    void dragLook();
+    void beginDrag(engine::Vec3 point);
+    void followDrag(engine::Vec3 point);
+    void applyDrag();
+    void checkTarget();
 };

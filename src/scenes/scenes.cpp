@@ -2,11 +2,15 @@
 
 #include "ads/ad_mob_ads.h"
 #include "ads/ad_mob_ads_initializer.h"
+#include "content/horse_templates.h"
 #include "content/level_template.h"
 #include "content/ui_builder.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/physics/character_mover.h"
+#include "engine/render/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -60,10 +64,16 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     // The player: body, camera and the weapon set the camera carries.
     engine::GameObject& playerObj = scene.createObject("Player");
     playerObj.setTag("Player");
+    playerObj.setLayer(8);
+    playerObj.addComponent<engine::CharacterMover>();
+    playerObj.addComponent<engine::AudioSource>();
     auto& player = playerObj.addComponent<FirstPersonController>();
+    player.horseTemplates = content::makeHorseTemplates();
+    // Eye height in the saddle.
     engine::GameObject& camera = scene.createObject("Main Camera", &playerObj);
     camera.setTag("MainCamera");
     camera.transform().setLocalPosition({0.0f, 2.2f, 0.0f});
+    camera.addComponent<engine::Camera>();
     engine::GameObject& holder = scene.createObject("WeaponHolder", &camera);
     player.weaponController = &holder.addComponent<WeaponController>();
 

@@ -114,6 +114,23 @@ TEST_F(AppCli, LevelThreeWaitsInTheProgressWindowUntilStartIsTapped) {
     EXPECT_EQ(played.state()["buttons"], nlohmann::json::array());
 }
 
+TEST_F(AppCli, RideGoesUpTheRouteAndADragTurnsWithinTheYawWindow) {
+    Outcome ride = run(headless("--scene Game --seconds 5 --dump-state"));
+    ASSERT_EQ(ride.code, 0) << ride.err;
+    nlohmann::json p = ride.state()["player"];
+    EXPECT_GT(p["position"][2].get<double>(), 10.0);
+    EXPECT_LE(std::abs(p["position"][0].get<double>()), 5.0);
+    EXPECT_DOUBLE_EQ(p["yaw"].get<double>(), 0.0);
+
+    // A quarter-screen drag asks for 45 degrees; the window stops it at 25.
+    Outcome turned = run(headless("--scene Game --seconds 5 --dump-state --script " + scenario("drag_right.json")));
+    ASSERT_EQ(turned.code, 0) << turned.err;
+    nlohmann::json q = turned.state()["player"];
+    EXPECT_NEAR(q["yaw"].get<double>(), 25.0, 1e-3);
+    EXPECT_GT(q["position"][0].get<double>(), 1.0);  // the ride follows the view
+    EXPECT_LE(q["position"][0].get<double>(), 5.5);
+}
+
 TEST_F(AppCli, PrefsCommandSetsListsAndRejectsBadValues) {
     EXPECT_EQ(run("prefs set Money 2500 --prefs " + prefs).code, 0);
     EXPECT_EQ(run("prefs set \"Train 1\" \"12/23/2026 10:00:00\" --string --prefs " + prefs).code, 0);

@@ -13,6 +13,8 @@
 #include "content/level_data.h"
 #include "content/level_template.h"
 #include "engine/audio/audio_source.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/terrain.h"
 #include "engine/core/scene.h"
 #include "game_flow/cutscene.h"
 #include "game_flow/level.h"
@@ -245,7 +247,14 @@ TEST(LevelTemplate, CutsceneLevelBuildsItsStepsZombiesAndTrigger) {
     for (int index : data.triggers[0].zombies) expected.push_back(&zombies->childAt(static_cast<std::size_t>(index)));
     for (auto& z : trigger->zombiesToTrigger) woken.push_back(z ? &z->gameObject() : nullptr);
     EXPECT_EQ(woken, expected);
-    expectNear(volume->transform().localScale(), data.triggers[0].size);
+    auto* box = volume->getComponent<engine::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isTrigger());
+    expectNear(box->size(), data.triggers[0].size);
+    // The ground under the route is flat at the spawn point's height.
+    auto* ground = root.child("Terrain");
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(level->getTerrain(), ground->getComponent<engine::Terrain>());
 }
 
 TEST(LevelTemplate, NightSpawnerLevelCountsOnlyActiveZombiesAndHasAnEndVolume) {

@@ -227,16 +227,16 @@ TEST_F(GameControllerTest, StepsStartOneSecondAfterTheirKillAndCountKillsInBetwe
     killOne();  // inside the delay: counted, starts nothing, completes nothing
     EXPECT_EQ(gc().zombiesKilled, 3);
     EXPECT_EQ(gc().gameState, GC::RUNNING);
-    EXPECT_EQ(gc().player->stepTarget(), nullptr);
+    EXPECT_EQ(gc().player->stepTarget.get(), nullptr);
     runFor(0.6);
     EXPECT_TRUE(gc().player->processingStep);
-    EXPECT_EQ(gc().player->stepTarget(), firstTarget);
+    EXPECT_EQ(gc().player->stepTarget.get(), firstTarget);
     EXPECT_EQ(level->currentStep, 1);
 
     gc().player->processingStep = false;
     killOne();  // 4: the second step
     runFor(1.1);
-    EXPECT_EQ(gc().player->stepTarget(), secondTarget);
+    EXPECT_EQ(gc().player->stepTarget.get(), secondTarget);
     EXPECT_EQ(level->currentStep, 1);  // clamped at the last step
 
     killOne();

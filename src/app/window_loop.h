@@ -1,0 +1,31 @@
+#pragma once
+// Playing in a window: the SDL window, the renderer and the real-time frame loop.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+
+namespace engine {
+class App;
+}
+
+namespace app {
+
+struct WindowOptions {
+    int width = 1280;  // window size in screen points; the drawable may be larger on high-DPI screens
+    int height = 720;
+    std::string scene = "Startup";        // loaded once the window is up
+    std::optional<long long> frames;      // stop after this many frames
+    std::optional<double> seconds;        // stop after this much real time
+    std::string screenshotPath;           // write the last frame here as a PNG, then stop
+    std::vector<ScriptEvent> script;      // timed input, in real seconds from the start
+    bool hidden = false;                  // no window on screen (tests)
+};
+
+// Opens the window, loads the scene and runs frames of real time, drawing each, until the window is
+// closed, Escape is pressed on the main menu, or the frame or time limit is reached. Returns the exit
+// code; every failure is one "undead-trail: ..." line on stderr.
+int runWindowed(engine::App& app, const WindowOptions& options);
+
+}  // namespace app

@@ -1,0 +1,167 @@
+#include "content/meshes/meshes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace content::meshes {
+
+using engine::MeshBuilder;
+using engine::MeshData;
+using engine::Quat;
+using engine::Vec2;
+using engine::Vec3;
+using engine::Vec4;
+
+namespace {
+
+Quat pitch(float degrees) { return engine::angleAxis(degrees, Vec3(1.0f, 0.0f, 0.0f)); }
+Quat roll(float degrees) { return engine::angleAxis(degrees, Vec3(0.0f, 0.0f, 1.0f)); }
+
+// A stable 0..1 value per grid cell, so the ground's patchwork is the same every run.
+float hash01(int x, int z, int salt) {
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(z) * 19349663u ^
+                 static_cast<uint32_t>(salt) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+Vec4 shade(const Vec4& c, float k) { return {c.x * k, c.y * k, c.z * k, c.w}; }
+
+engine::MeshId shared(const char* name, MeshData (*build)()) {
+    auto& registry = engine::MeshRegistry::global();
+    if (engine::MeshId id = registry.find(name)) return id;
+    return registry.add(name, build());
+}
+
+}  // namespace
+
+MeshData horse(Coat coat) {
+    const Vec4 body = coat == Coat::Bay ? Vec4(0.43f, 0.25f, 0.13f, 1.0f) : Vec4(0.64f, 0.64f, 0.62f, 1.0f);
+    const Vec4 mane = coat == Coat::Bay ? Vec4(0.07f, 0.055f, 0.045f, 1.0f) : Vec4(0.33f, 0.33f, 0.35f, 1.0f);
+    const Vec4 muzzle = coat == Coat::Bay ? Vec4(0.25f, 0.14f, 0.08f, 1.0f) : Vec4(0.42f, 0.42f, 0.44f, 1.0f);
+    const Vec4 hoof{0.09f, 0.08f, 0.07f, 1.0f};
+    const Vec4 saddle{0.24f, 0.13f, 0.07f, 1.0f};
+
+    MeshData m;
+    MeshBuilder b(m);
+    // Barrel and chest, the saddle on top.
+    b.taperedBox({0.0f, 1.08f, -0.2f}, {0.62f, 0.66f, 1.7f}, {0.92f, 0.95f}, body);
+    b.box({0.0f, 1.43f, -0.05f}, {0.66f, 0.08f, 0.62f}, saddle);
+    b.taperedBox({0.0f, 1.12f, 0.72f}, {0.56f, 0.58f, 0.3f}, {0.85f, 0.8f}, body, pitch(-12.0f));
+    // Neck rising forward to the poll, with the mane along its crest.
+    b.taperedBox({0.0f, 1.48f, 0.86f}, {0.34f, 0.62f, 0.46f}, {0.7f, 0.75f}, body, pitch(38.0f));
+    b.box({0.0f, 1.62f, 0.76f}, {0.09f, 0.56f, 0.14f}, mane, pitch(38.0f));
+    // Head angled down, darker at the muzzle, ears pricked.
+    b.taperedBox({0.0f, 1.56f, 1.26f}, {0.26f, 0.56f, 0.3f}, {1.1f, 1.0f}, body, pitch(118.0f));
+    b.box({0.0f, 1.36f, 1.5f}, {0.22f, 0.16f, 0.2f}, muzzle, pitch(118.0f));
+    for (float side : {-1.0f, 1.0f}) {
+        b.cone({side * 0.08f, 1.74f, 1.1f}, 0.045f, 0.0f, 0.16f, 4, body);
+        // Legs: forelegs under the chest, hind legs under the quarters, hooves at the ground.
+        for (float z : {0.55f, -0.9f}) {
+            b.taperedBox({side * 0.2f, 0.45f, z}, {0.14f, 0.9f, 0.16f}, {1.25f, 1.2f}, body);
+            b.box({side * 0.2f, 0.05f, z + 0.02f}, {0.16f, 0.1f, 0.18f}, hoof);
+        }
+    }
+    // The tail.
+    b.taperedBox({0.0f, 1.05f, -1.12f}, {0.14f, 0.7f, 0.12f}, {1.6f, 1.4f}, mane, pitch(-20.0f));
+    return m;
+}
+
+MeshData zombie(ZombiePose pose) {
+    const Vec4 skin{0.47f, 0.56f, 0.4f, 1.0f};
+    const Vec4 shirt{0.36f, 0.31f, 0.26f, 1.0f};
+    const Vec4 trousers{0.2f, 0.22f, 0.3f, 1.0f};
+    const Vec4 shoes{0.12f, 0.1f, 0.09f, 1.0f};
+    const Vec4 eyes{0.75f, 0.12f, 0.08f, 1.0f};
+
+    MeshData m;
+    MeshBuilder b(m);
+    if (pose == ZombiePose::Standing) {
+        for (float side : {-1.0f, 1.0f}) {
+            b.box({side * 0.12f, 0.45f, 0.0f}, {0.17f, 0.86f, 0.19f}, trousers, roll(side * 3.0f));
+            b.box({side * 0.12f, 0.04f, 0.04f}, {0.18f, 0.08f, 0.28f}, shoes);
+            // Arms held out towards whatever it wants to eat.
+            b.box({side * 0.3f, 1.36f, 0.28f}, {0.12f, 0.12f, 0.58f}, shirt, pitch(-8.0f));
+            b.box({side * 0.3f, 1.4f, 0.62f}, {0.1f, 0.1f, 0.16f}, skin, pitch(-8.0f));
+        }
+        b.taperedBox({0.0f, 1.17f, 0.03f}, {0.46f, 0.64f, 0.26f}, {1.12f, 1.05f}, shirt, pitch(8.0f));
+        b.box({0.0f, 1.55f, 0.08f}, {0.12f, 0.1f, 0.12f}, skin);
+        b.box({0.0f, 1.68f, 0.11f}, {0.24f, 0.27f, 0.25f}, skin, pitch(12.0f));
+        for (float side : {-1.0f, 1.0f}) b.box({side * 0.06f, 1.7f, 0.245f}, {0.05f, 0.035f, 0.02f}, eyes, pitch(12.0f));
+    } else {
+        // Dragging itself along the ground, head up, arms clawing ahead.
+        b.box({0.0f, 0.22f, 0.05f}, {0.46f, 0.26f, 0.66f}, shirt, pitch(-6.0f));
+        for (float side : {-1.0f, 1.0f}) {
+            b.box({side * 0.12f, 0.12f, -0.62f}, {0.17f, 0.17f, 0.8f}, trousers);
+            b.box({side * 0.3f, 0.14f, 0.62f}, {0.12f, 0.12f, 0.6f}, shirt, pitch(10.0f));
+            b.box({side * 0.3f, 0.06f, 0.96f}, {0.1f, 0.08f, 0.14f}, skin);
+        }
+        b.box({0.0f, 0.42f, 0.5f}, {0.24f, 0.26f, 0.25f}, skin, pitch(-20.0f));
+        for (float side : {-1.0f, 1.0f}) b.box({side * 0.06f, 0.45f, 0.63f}, {0.05f, 0.035f, 0.02f}, eyes, pitch(-20.0f));
+    }
+    return m;
+}
+
+MeshData tree() {
+    const Vec4 bark{0.3f, 0.2f, 0.12f, 1.0f};
+    const Vec4 needles{0.12f, 0.3f, 0.14f, 1.0f};
+    MeshData m;
+    MeshBuilder b(m);
+    b.cone({0.0f, 0.0f, 0.0f}, 0.24f, 0.18f, 1.7f, 6, bark, false);
+    b.cone({0.0f, 1.3f, 0.0f}, 1.9f, 0.0f, 2.8f, 7, needles);
+    b.cone({0.0f, 2.9f, 0.0f}, 1.5f, 0.0f, 2.5f, 7, shade(needles, 1.08f));
+    b.cone({0.0f, 4.4f, 0.0f}, 1.0f, 0.0f, 2.4f, 7, shade(needles, 1.16f));
+    return m;
+}
+
+MeshData terrain(const HeightGrid& grid, float routeX, float flatHalfWidth) {
+    MeshData m;
+    if (grid.samplesX < 2 || grid.samplesZ < 2 || !grid.height) return m;
+    MeshBuilder b(m);
+    m.vertices.reserve(static_cast<size_t>(grid.samplesX - 1) * (grid.samplesZ - 1) * 6);
+    const float trackEdge = std::min(kTrackHalfWidth, std::max(flatHalfWidth, 0.5f));
+    auto point = [&](int ix, int iz) {
+        return Vec3(grid.originX + static_cast<float>(ix) * grid.spacing, grid.height(ix, iz),
+                    grid.originZ + static_cast<float>(iz) * grid.spacing);
+    };
+    for (int iz = 0; iz + 1 < grid.samplesZ; ++iz) {
+        for (int ix = 0; ix + 1 < grid.samplesX; ++ix) {
+            const Vec3 p00 = point(ix, iz), p10 = point(ix + 1, iz), p01 = point(ix, iz + 1), p11 = point(ix + 1, iz + 1);
+            // Two faces per cell, each its own colour: the track in the middle of the flat band with a
+            // ragged edge, grass elsewhere, a little lighter on the rises.
+            const Vec3* tris[2][3] = {{&p00, &p01, &p11}, {&p00, &p11, &p10}};
+            for (int t = 0; t < 2; ++t) {
+                const Vec3 c = (*tris[t][0] + *tris[t][1] + *tris[t][2]) / 3.0f;
+                const float fromRoute = std::abs(c.x - routeX);
+                const float jitter = hash01(ix, iz, t);
+                Vec4 color;
+                if (fromRoute < trackEdge - 0.6f + jitter * 1.0f) {
+                    color = shade(kDirt, 0.92f + 0.16f * hash01(ix, iz, t + 7));
+                } else {
+                    const float rise = std::clamp(c.y * 0.05f, -0.1f, 0.12f);
+                    color = shade(kGrass, 0.9f + 0.18f * hash01(ix, iz, t + 3) + rise);
+                }
+                color.w = 1.0f;
+                b.triangle(*tris[t][0], *tris[t][1], *tris[t][2], color);
+            }
+        }
+    }
+    return m;
+}
+
+engine::MeshId horseMesh(Coat coat) {
+    if (coat == Coat::Bay) return shared("horse_bay", [] { return horse(Coat::Bay); });
+    return shared("horse_grey", [] { return horse(Coat::Grey); });
+}
+
+engine::MeshId zombieMesh(ZombiePose pose) {
+    if (pose == ZombiePose::Standing) return shared("zombie_standing", [] { return zombie(ZombiePose::Standing); });
+    return shared("zombie_crawling", [] { return zombie(ZombiePose::Crawling); });
+}
+
+engine::MeshId treeMesh() { return shared("tree_pine", &tree); }
+
+}  // namespace content::meshes

@@ -1,0 +1,45 @@
+#pragma once
+// The game's procedural low-poly meshes: flat-shaded, coloured per vertex, built in code.
+#include <functional>
+
+#include "engine/core/math.h"
+#include "engine/render/mesh.h"
+
+namespace content::meshes {
+
+enum class Coat { Bay, Grey };
+enum class ZombiePose { Standing, Crawling };
+
+// The ridden horse, origin on the ground under the rider, facing +Z. Built for the first-person view:
+// the neck and head sit low in front of a camera 2.2 m up, with the ears just below the line of sight.
+engine::MeshData horse(Coat coat);
+// A temporary humanoid: 1.8 m tall standing, arms reaching forward; origin at the feet, facing +Z.
+engine::MeshData zombie(ZombiePose pose);
+// A pine of about 7 m: a trunk and three stacked cones; origin at the foot of the trunk.
+engine::MeshData tree();
+
+// Samples of a height field, in the local space of the object that will carry the mesh.
+struct HeightGrid {
+    int samplesX = 0;
+    int samplesZ = 0;
+    float spacing = 1.0f;
+    float originX = 0.0f;  // local x, z of sample (0, 0)
+    float originZ = 0.0f;
+    std::function<float(int, int)> height;
+};
+
+// Grass-green ground with a brown dirt track along x = routeX (inside the flat band), each face slightly
+// varied in colour for the low-poly look.
+engine::MeshData terrain(const HeightGrid& grid, float routeX, float flatHalfWidth);
+
+// The registered shared meshes, added on first use.
+engine::MeshId horseMesh(Coat coat);
+engine::MeshId zombieMesh(ZombiePose pose);
+engine::MeshId treeMesh();
+
+// Colours the tests and the dressing agree on.
+inline const engine::Vec4 kGrass{0.31f, 0.5f, 0.2f, 1.0f};
+inline const engine::Vec4 kDirt{0.45f, 0.34f, 0.22f, 1.0f};
+inline constexpr float kTrackHalfWidth = 2.4f;
+
+}  // namespace content::meshes

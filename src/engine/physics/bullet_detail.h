@@ -1,0 +1,167 @@
+#pragma once
+// Engine-internal: the Bullet objects behind the physics components. Only the physics sources include it.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/character_mover.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+
+namespace engine::physics_detail {
+
+inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 toVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion toBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat toQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline bool isFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// What a btCollisionObject's user index says its user pointer is.
+enum ObjectKind : int { kLooseCollider = 1, kBody = 2 };
+
+// An object's world placement as last seen, to notice when game code moved it.
+struct Pose {
+    Vec3 position{0.0f};
+    Quat rotation{kIdentityQuat};
+    Vec3 scale{1.0f};
+    bool operator==(const Pose& o) const {
+        return position == o.position && rotation == o.rotation && scale == o.scale;
+    }
+};
+Pose poseOf(const GameObject& object);
+
+struct ColliderState {
+    uint32_t id = 0;                 // never reused; keys contact pairs
+    PhysicsWorld* world = nullptr;   // while registered
+    std::vector<float> heights;      // heightfield samples; outlive the shape that points at them
+    std::unique_ptr<btCollisionShape> shape;  // null while there is nothing to collide (terrain not built)
+    std::unique_ptr<btCollisionObject> object;  // used while the collider is not part of a body
+    RigidBody* body = nullptr;       // the body it moves with, if any
+    bool inCompound = false;         // part of body's shape
+    bool objectInWorld = false;      // `object` is in the Bullet world
+    bool awake = true;               // kinematic and active; asleep it is static and skipped against sleepers
+    int idleSteps = 0;
+    int index = -1;                  // in Impl::colliders
+    Pose pose;                       // of the object when last placed
+    const GameObject* parentSeen = nullptr;
+    Vec3 shapeScale{1.0f};           // scale baked into the shape
+    Vec3 shapeOffset{0.0f};          // unscaled local offset of the shape's origin (heightfields)
+    float volume = 0.0f;
+    float innerRadius = 0.0f;        // largest sphere that fits, for swept tests
+    Vec3 unitInertia{0.0f};          // diagonal inertia for a mass of 1
+};
+
+struct BodyState {
+    PhysicsWorld* world = nullptr;   // while registered
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<Collider*> colliders;  // the compound's children, in child order
+    Vec3 comOffset{0.0f};              // centre of mass in the object's frame (unscaled)
+    Pose written;                      // object pose after the last write-back or push
+    Vec3 preStepVelocity{0.0f};
+    float mass = 1.0f;
+    float drag = 0.0f;
+    float angularDrag = 0.05f;
+    bool kinematic = false;
+    bool useGravity = true;
+    bool ccd = false;
+    bool inWorld = false;
+    int index = -1;                    // in Impl::bodies
+};
+
+struct SweepHit {
+    float fraction = 1.0f;
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f};
+    Collider* collider = nullptr;
+};
+
+// A contact found after a step, between two colliders (a has the lower id).
+struct Touch {
+    uint64_t key;
+    Collider* a;
+    Collider* b;
+    Vec3 point;
+    Vec3 normalOnA;  // towards a
+    bool trigger;
+};
+
+struct Entry {
+    bool trigger = false;
+    Ref<Collider> a;
+    Ref<Collider> b;
+    Vec3 velocityA{0.0f};
+    Vec3 velocityB{0.0f};
+    std::vector<ContactPoint> contactsA;
+};
+
+struct PairFilter : btOverlapFilterCallback {
+    const PhysicsWorld::Impl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+}  // namespace engine::physics_detail
+
+namespace engine {
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld& owner);
+    ~Impl();
+
+    PhysicsWorld& owner;
+    physics_detail::PairFilter filter;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    unsigned layerMatrix[32];
+    Vec3 gravity{0.0f, -9.81f, 0.0f};
+
+    std::vector<Collider*> colliders;  // registered
+    std::vector<RigidBody*> bodies;    // registered
+    std::vector<physics_detail::Touch> touches;
+    std::vector<uint64_t> previousKeys;
+    std::vector<uint64_t> currentKeys;
+    std::vector<physics_detail::Entry> entries;
+    bool loggedBadRay = false;
+    bool loggedBadStep = false;
+
+    // Membership, called by the components.
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void colliderChanged(Collider& c);
+    void addBody(RigidBody& b);
+    void removeBody(RigidBody& b);
+    void bodyChanged(RigidBody& b);
+    // Puts a loose collider where its transform is now.
+    void placeLoose(Collider& c);
+
+    // Rules shared by the broadphase, the dispatcher and the contact pass.
+    bool pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const;
+    bool layersCollide(unsigned maskA, unsigned maskB) const;
+    static Collider* colliderOf(const btCollisionObject* o, int childIndex);
+    bool sweepMover(const btConvexShape& shape, const CharacterMover& mover, const btCollisionObject* self,
+                    Vec3 from, Vec3 to, physics_detail::SweepHit& hit) const;
+
+    void pushTransforms(bool countIdle);
+    void writeBack();
+    void findEntries();
+    void deliverEntries();
+
+private:
+    void buildShape(Collider& c);
+    void leave(Collider& c);
+    void place(Collider& c);
+    RigidBody* nearestBody(const Collider& c) const;
+    void rebuildBody(RigidBody& b);
+    void setAwake(physics_detail::ColliderState& s, bool awake);
+    Vec3 sideVelocity(const Collider& c) const;
+};
+
+}  // namespace engine

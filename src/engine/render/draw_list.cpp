@@ -1,0 +1,307 @@
+#include "engine/render/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <unordered_map>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
+#include "engine/render/font.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/rounded_image.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+
+namespace {
+
+// The sun's light, warm, and the flashlight's: bright and a little cold, reaching well down the road.
+const Vec3 kSunColor{0.62f, 0.58f, 0.5f};
+const Vec3 kFlashColor{2.4f, 2.35f, 2.2f};
+constexpr float kFlashInnerDegrees = 13.0f;
+constexpr float kFlashOuterDegrees = 24.0f;
+constexpr float kFlashRange = 38.0f;
+const Vec3 kDayZenith{0.26f, 0.46f, 0.82f};
+const Vec3 kNightZenith{0.008f, 0.01f, 0.03f};
+const Vec3 kNightHorizon{0.03f, 0.04f, 0.065f};
+
+void pushQuad(std::vector<UiVertex>& v, const Rect& r, Vec2 uvMin, Vec2 uvMax, const Vec4& color, float radius,
+              float mode) {
+    const Vec2 half{r.width * 0.5f, r.height * 0.5f};
+    auto vert = [&](float x, float y, float u, float w) {
+        UiVertex out;
+        out.position = {x, y};
+        out.uv = {u, w};
+        out.color = color;
+        out.local = Vec2(x, y) - r.center();
+        out.halfSize = half;
+        out.radius = radius;
+        out.mode = mode;
+        return out;
+    };
+    // Screen y is up and texture rows run down, so the top edge takes uvMin.y.
+    const UiVertex bl = vert(r.x, r.y, uvMin.x, uvMax.y);
+    const UiVertex br = vert(r.xMax(), r.y, uvMax.x, uvMax.y);
+    const UiVertex tr = vert(r.xMax(), r.yMax(), uvMax.x, uvMin.y);
+    const UiVertex tl = vert(r.x, r.yMax(), uvMin.x, uvMin.y);
+    v.insert(v.end(), {bl, br, tr, bl, tr, tl});
+}
+
+class UiBuilder {
+public:
+    UiBuilder(DrawList& out, Vec2 screen) : out_(out), screen_(screen) {}
+
+    void image(const GameObject& obj, const Image& img) {
+        Vec4 color = img.color();
+        if (const Button* b = obj.getComponent<Button>()) {
+            if (!b->interactable() || !b->isEnabled())
+                color = disabledLook(color);
+            else if (b->pressed())
+                color = pressedLook(color);
+        }
+        if (color.w <= 0.0f) return;
+        const Rect r = img.drawRect(screen_);
+        if (r.width <= 0.0f || r.height <= 0.0f) return;
+        float radius = 0.0f;
+        if (const auto* rounded = dynamic_cast<const RoundedImage*>(&img)) radius = rounded->cornerRadiusPixels(screen_);
+        int picture = -1;
+        if (img.hasPicture()) picture = pictureIndex(img.pictureName());
+        begin(picture);
+        const auto first = static_cast<uint32_t>(out_.uiVertices.size());
+        pushQuad(out_.uiVertices, r, {0.0f, 0.0f}, {1.0f, 1.0f}, color, radius, picture >= 0 ? kUiPicture : kUiShape);
+        record(obj, UiElement::Kind::Image, r, color, first);
+    }
+
+    void text(const GameObject& obj, const Text& txt) {
+        if (txt.color().w <= 0.0f || txt.text().empty()) return;
+        const auto* rt = obj.getComponent<RectTransform>();
+        if (!rt) return;
+        const Rect r = rt->screenRect(screen_);
+        if (r.width <= 0.0f && r.height <= 0.0f) return;
+        const int pixelSize =
+            std::max(1, static_cast<int>(std::lround(static_cast<float>(txt.fontSize()) * rt->scaleFactor(screen_))));
+        glyphs_.clear();
+        if (!Fonts::global().layout(txt.runs(), pixelSize, r, txt.alignment(), glyphs_)) return;
+        if (glyphs_.empty()) return;
+        begin(-1);
+        const auto first = static_cast<uint32_t>(out_.uiVertices.size());
+        for (const GlyphQuad& g : glyphs_) pushQuad(out_.uiVertices, g.rect, g.uvMin, g.uvMax, g.color, 0.0f, kUiGlyph);
+        record(obj, UiElement::Kind::Text, r, txt.color(), first);
+    }
+
+private:
+    int pictureIndex(const std::string& name) {
+        for (size_t i = 0; i < out_.pictures.size(); ++i)
+            if (out_.pictures[i] == name) return static_cast<int>(i);
+        out_.pictures.push_back(name);
+        return static_cast<int>(out_.pictures.size() - 1);
+    }
+    // Starts a new draw when the texture changes; plain shapes ride along with the glyphs.
+    void begin(int picture) {
+        const auto at = static_cast<uint32_t>(out_.uiVertices.size());
+        if (!out_.uiDraws.empty() && out_.uiDraws.back().picture == picture) return;
+        out_.uiDraws.push_back({at, 0, picture});
+    }
+    void record(const GameObject& obj, UiElement::Kind kind, const Rect& r, const Vec4& color, uint32_t first) {
+        const auto count = static_cast<uint32_t>(out_.uiVertices.size()) - first;
+        out_.uiDraws.back().vertexCount += count;
+        out_.uiElements.push_back({&obj, kind, r, color, first, count});
+    }
+
+    DrawList& out_;
+    Vec2 screen_;
+    std::vector<GlyphQuad> glyphs_;
+};
+
+void collectUi(Scene& scene, DrawList& out) {
+    UiBuilder ui(out, out.screenSize);
+    for (const auto& root : scene.roots()) {
+        root->visit(false, [&](const GameObject& obj) {
+            for (const auto& c : obj.components()) {
+                if (!c->isEnabled()) continue;
+                if (const auto* img = dynamic_cast<const Image*>(c.get()))
+                    ui.image(obj, *img);
+                else if (const auto* txt = dynamic_cast<const Text*>(c.get()))
+                    ui.text(obj, *txt);
+            }
+            return true;
+        });
+    }
+}
+
+}  // namespace
+
+Vec4 pressedLook(const Vec4& color) { return {color.x * 0.68f, color.y * 0.68f, color.z * 0.68f, color.w}; }
+
+Vec4 disabledLook(const Vec4& color) {
+    const float grey = color.x * 0.299f + color.y * 0.587f + color.z * 0.114f;
+    const Vec3 rgb = glm::mix(Vec3(color.x, color.y, color.z), Vec3(grey), 0.85f) * 0.8f;
+    return {rgb.x, rgb.y, rgb.z, color.w * 0.7f};
+}
+
+Mat4 viewMatrixFor(const Vec3& position, const Quat& rotation) {
+    const Mat4 world = glm::translate(Mat4(1.0f), position) * glm::mat4_cast(rotation);
+    return glm::scale(Mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
+}
+
+Mat4 projectionFor(float fieldOfViewDegrees, float aspect, float nearClip, float farClip) {
+    const float fov = std::clamp(fieldOfViewDegrees, 1.0f, 179.0f);
+    nearClip = std::max(nearClip, 1e-4f);
+    farClip = std::max(farClip, nearClip * 1.001f);
+    return glm::perspective(glm::radians(fov), std::max(aspect, 1e-4f), nearClip, farClip);
+}
+
+void DrawList::clear() {
+    screenSize = Vec2(0.0f);
+    hasCamera = false;
+    view = projection = Mat4(1.0f);
+    cameraPosition = Vec3(0.0f);
+    lighting = Lighting{};
+    for (MeshBatch& b : batches) {
+        b.instances.clear();
+        b.owners.clear();
+    }
+    batches.clear();
+    particles.clear();
+    uiVertices.clear();
+    uiDraws.clear();
+    uiElements.clear();
+    pictures.clear();
+}
+
+int DrawList::drawCalls() const {
+    int n = hasCamera ? 1 : 0;
+    if (hasCamera) n += static_cast<int>(batches.size()) + (particles.empty() ? 0 : 1);
+    return n + static_cast<int>(uiDraws.size());
+}
+
+size_t DrawList::instanceCount() const {
+    size_t n = 0;
+    for (const MeshBatch& b : batches) n += b.instances.size();
+    return n;
+}
+
+const MeshBatch* DrawList::batchOf(MeshId mesh) const {
+    for (const MeshBatch& b : batches)
+        if (b.mesh == mesh) return &b;
+    return nullptr;
+}
+
+std::vector<const UiElement*> DrawList::elementsOf(const GameObject& object) const {
+    std::vector<const UiElement*> out;
+    for (const UiElement& e : uiElements)
+        if (e.object == &object) out.push_back(&e);
+    return out;
+}
+
+DrawList buildDrawList(Scene& scene, Vec2 screenSize) {
+    DrawList out;
+    buildDrawList(scene, screenSize, out);
+    return out;
+}
+
+void buildDrawList(Scene& scene, Vec2 screenSize, DrawList& out) {
+    out.clear();
+    out.screenSize = screenSize;
+    if (!hasArea(screenSize)) return;
+
+    // One walk over the active scene: the camera, the lights and the mesh renderers.
+    const GameObject* cameraObj = nullptr;
+    const GameObject* sunObj = nullptr;
+    const GameObject* flashObj = nullptr;
+    std::unordered_map<MeshId, size_t> batchIndex;
+    const MeshRegistry& meshes = MeshRegistry::global();
+    for (const auto& root : scene.roots()) {
+        root->visit(false, [&](const GameObject& obj) {
+            if (!cameraObj && obj.tag() == "MainCamera") cameraObj = &obj;
+            if (!sunObj && obj.name() == "Directional Light") sunObj = &obj;
+            if (!flashObj && obj.name() == "FlashLight") flashObj = &obj;
+            for (const auto& c : obj.components()) {
+                const auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
+                if (!mr || !mr->isEnabled() || !meshes.get(mr->mesh)) continue;
+                auto [it, added] = batchIndex.try_emplace(mr->mesh, out.batches.size());
+                if (added) {
+                    MeshBatch b;
+                    b.mesh = mr->mesh;
+                    b.revision = meshes.revision(mr->mesh);
+                    out.batches.push_back(std::move(b));
+                }
+                MeshBatch& batch = out.batches[it->second];
+                batch.instances.push_back({obj.transform().worldMatrix(), mr->tint});
+                batch.owners.push_back(&obj);
+            }
+            return true;
+        });
+    }
+
+    const RenderSettings defaults;
+    const RenderSettings* settings = scene.system<RenderSettings>();
+    if (!settings) settings = &defaults;
+    Lighting& L = out.lighting;
+    L.ambient = Vec3(settings->ambientColor.x, settings->ambientColor.y, settings->ambientColor.z);
+    L.nightSky = settings->nightSky;
+    L.fog = settings->fog;
+    L.fogDensity = std::max(0.0f, settings->fogDensity);
+    if (L.nightSky) {
+        L.skyZenith = kNightZenith;
+        L.skyHorizon = kNightHorizon;
+    } else {
+        L.skyZenith = kDayZenith;
+        L.skyHorizon = Vec3(settings->fogColor.x, settings->fogColor.y, settings->fogColor.z);
+    }
+    // Fog fades into the horizon, so distant hills meet the sky by day and vanish into the dark by night.
+    L.fogColor = L.skyHorizon;
+    if (sunObj) {
+        L.sun = true;
+        L.sunDirection = glm::normalize(sunObj->transform().forward());
+        L.sunColor = kSunColor;
+    }
+    if (flashObj) {
+        L.spot = true;
+        L.spotPosition = flashObj->transform().position();
+        L.spotDirection = glm::normalize(flashObj->transform().forward());
+        L.spotCosInner = std::cos(glm::radians(kFlashInnerDegrees));
+        L.spotCosOuter = std::cos(glm::radians(kFlashOuterDegrees));
+        L.spotRange = kFlashRange;
+        L.spotColor = kFlashColor;
+    }
+
+    if (cameraObj) {
+        out.hasCamera = true;
+        float fov = 60.0f;
+        if (const auto* cam = cameraObj->getComponent<Camera>()) {
+            fov = cam->fieldOfView;
+            out.nearClip = cam->nearClip;
+            out.farClip = cam->farClip;
+        }
+        const Transform& t = cameraObj->transform();
+        out.cameraPosition = t.position();
+        out.view = viewMatrixFor(out.cameraPosition, t.rotation());
+        out.projection = projectionFor(fov, screenSize.x / screenSize.y, out.nearClip, out.farClip);
+        if (const auto* particles = scene.system<ParticleBuffer>()) out.particles = particles->particles;
+    } else {
+        // Nothing to look through: the 3D part is not drawn at all.
+        for (MeshBatch& b : out.batches) b.instances.clear();
+        out.batches.clear();
+    }
+
+    // Glyphs placed before the atlas had to be emptied are stale; lay the UI out again once.
+    const uint64_t generation = Fonts::global().atlas().generation();
+    collectUi(scene, out);
+    if (Fonts::global().atlas().generation() != generation) {
+        out.uiVertices.clear();
+        out.uiDraws.clear();
+        out.uiElements.clear();
+        out.pictures.clear();
+        collectUi(scene, out);
+    }
+}
+
+}  // namespace engine

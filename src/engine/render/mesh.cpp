@@ -1,0 +1,141 @@
+#include "engine/render/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+Vec3 faceNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
+    Vec3 n = glm::cross(b - a, c - a);
+    float len = glm::length(n);
+    // Degenerate slivers still need a usable normal for the shader.
+    return len > 1e-12f ? n / len : Vec3(0.0f, 1.0f, 0.0f);
+}
+
+}  // namespace
+
+float MeshData::boundingRadius() const {
+    float r2 = 0.0f;
+    for (const Vertex& v : vertices) r2 = std::max(r2, glm::dot(v.position, v.position));
+    return std::sqrt(r2);
+}
+
+void MeshBuilder::triangle(const Vec3& a, const Vec3& b, const Vec3& c, const Vec4& color) {
+    const Vec3 n = faceNormal(a, b, c);
+    out_->vertices.push_back({a, n, color});
+    out_->vertices.push_back({b, n, color});
+    out_->vertices.push_back({c, n, color});
+}
+
+void MeshBuilder::quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec4& color) {
+    triangle(a, b, c, color);
+    triangle(a, c, d, color);
+}
+
+void MeshBuilder::box(const Vec3& center, const Vec3& size, const Vec4& color, const Quat& rotation) {
+    taperedBox(center, size, {1.0f, 1.0f}, color, rotation);
+}
+
+void MeshBuilder::taperedBox(const Vec3& center, const Vec3& size, Vec2 topScale, const Vec4& color,
+                             const Quat& rotation) {
+    const Vec3 h = size * 0.5f;
+    auto corner = [&](float sx, float sy, float sz) {
+        Vec3 p{sx * h.x, sy * h.y, sz * h.z};
+        if (sy > 0.0f) {
+            p.x *= topScale.x;
+            p.z *= topScale.y;
+        }
+        return center + rotation * p;
+    };
+    // Corners named by sign: n = -, p = +, in x, y, z order.
+    const Vec3 nnn = corner(-1, -1, -1), pnn = corner(1, -1, -1), npn = corner(-1, 1, -1), ppn = corner(1, 1, -1);
+    const Vec3 nnp = corner(-1, -1, 1), pnp = corner(1, -1, 1), npp = corner(-1, 1, 1), ppp = corner(1, 1, 1);
+    // Each face listed so that cross(b - a, c - a) points away from the centre.
+    quad(nnn, npn, ppn, pnn, color);  // -Z
+    quad(nnp, pnp, ppp, npp, color);  // +Z
+    quad(nnn, nnp, npp, npn, color);  // -X
+    quad(pnn, ppn, ppp, pnp, color);  // +X
+    quad(npn, npp, ppp, ppn, color);  // +Y
+    quad(nnn, pnn, pnp, nnp, color);  // -Y
+}
+
+void MeshBuilder::cone(const Vec3& base, float radiusBottom, float radiusTop, float height, int sides,
+                       const Vec4& color, bool capBottom) {
+    sides = std::max(sides, 3);
+    const Vec3 top = base + Vec3(0.0f, height, 0.0f);
+    auto ring = [&](int i, float r, const Vec3& c) {
+        const float a = 6.28318531f * static_cast<float>(i) / static_cast<float>(sides);
+        return c + Vec3(std::cos(a) * r, 0.0f, std::sin(a) * r);
+    };
+    for (int i = 0; i < sides; ++i) {
+        const Vec3 b0 = ring(i, radiusBottom, base), b1 = ring(i + 1, radiusBottom, base);
+        if (radiusTop <= 1e-4f) {
+            triangle(b0, top, b1, color);
+        } else {
+            const Vec3 t0 = ring(i, radiusTop, top), t1 = ring(i + 1, radiusTop, top);
+            quad(b0, t0, t1, b1, color);
+            triangle(top, t1, t0, color);
+        }
+        if (capBottom) triangle(base, b0, b1, color);
+    }
+}
+
+MeshRegistry& MeshRegistry::global() {
+    static MeshRegistry registry;
+    return registry;
+}
+
+MeshId MeshRegistry::add(std::string name, MeshData data) {
+    Entry e;
+    e.name = std::move(name);
+    e.data = std::move(data);
+    e.revision = 1;
+    e.live = true;
+    entries_.push_back(std::move(e));
+    return static_cast<MeshId>(entries_.size() - 1);
+}
+
+MeshId MeshRegistry::find(std::string_view name) const {
+    for (size_t i = 1; i < entries_.size(); ++i)
+        if (entries_[i].live && entries_[i].name == name) return static_cast<MeshId>(i);
+    return kNoMesh;
+}
+
+bool MeshRegistry::update(MeshId id, MeshData data) {
+    if (id == kNoMesh || id >= entries_.size() || !entries_[id].live) return false;
+    entries_[id].data = std::move(data);
+    ++entries_[id].revision;
+    return true;
+}
+
+void MeshRegistry::remove(MeshId id) {
+    if (id == kNoMesh || id >= entries_.size()) return;
+    Entry& e = entries_[id];
+    e.live = false;
+    e.data = {};
+    e.name.clear();
+}
+
+const MeshData* MeshRegistry::get(MeshId id) const {
+    if (id == kNoMesh || id >= entries_.size() || !entries_[id].live) return nullptr;
+    return &entries_[id].data;
+}
+
+uint32_t MeshRegistry::revision(MeshId id) const {
+    if (id == kNoMesh || id >= entries_.size() || !entries_[id].live) return 0;
+    return entries_[id].revision;
+}
+
+const std::string& MeshRegistry::name(MeshId id) const {
+    static const std::string none;
+    if (id == kNoMesh || id >= entries_.size()) return none;
+    return entries_[id].name;
+}
+
+size_t MeshRegistry::liveCount() const {
+    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.live; }));
+}
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+#pragma once
+// Meshes as the renderer sees them: plain triangle lists with a colour per vertex. Every triangle carries
+// its own face normal, which gives the flat-shaded low-poly look without any normal smoothing.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+struct Vertex {
+    Vec3 position{0.0f};
+    Vec3 normal{0.0f, 1.0f, 0.0f};
+    Vec4 color{1.0f};
+};
+
+struct MeshData {
+    std::vector<Vertex> vertices;  // three per triangle
+    size_t triangleCount() const { return vertices.size() / 3; }
+    // Radius around the local origin that holds every vertex (for culling and tests).
+    float boundingRadius() const;
+};
+
+// Appends faces to a mesh. A face's corners come in the order that makes cross(b - a, c - a) point out of
+// the solid; that direction is the face normal, and the renderer culls the faces turned away from it.
+class MeshBuilder {
+public:
+    explicit MeshBuilder(MeshData& out) : out_(&out) {}
+
+    void triangle(const Vec3& a, const Vec3& b, const Vec3& c, const Vec4& color);
+    // a, b, c, d in order around the face.
+    void quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec4& color);
+    // An axis-aligned box, optionally rotated and moved: `rotation` turns it about its centre.
+    void box(const Vec3& center, const Vec3& size, const Vec4& color, const Quat& rotation = kIdentityQuat);
+    // A box whose top face is scaled by `topScale` (x, z): tapered limbs, necks and heads.
+    void taperedBox(const Vec3& center, const Vec3& size, Vec2 topScale, const Vec4& color,
+                    const Quat& rotation = kIdentityQuat);
+    // An upright cone or frustum about the Y axis from `base` up `height`, with `sides` facets.
+    void cone(const Vec3& base, float radiusBottom, float radiusTop, float height, int sides, const Vec4& color,
+              bool capBottom = true);
+
+private:
+    MeshData* out_;
+};
+
+using MeshId = uint32_t;
+inline constexpr MeshId kNoMesh = 0;
+
+// Every mesh the renderer can draw, by id. Ids are never reused, so a stale id simply finds nothing.
+// Geometry that lives with one level (its terrain) is removed when the level goes.
+class MeshRegistry {
+public:
+    static MeshRegistry& global();
+
+    MeshId add(std::string name, MeshData data);
+    // The id of a mesh added under this name, or kNoMesh.
+    MeshId find(std::string_view name) const;
+    // Replaces the geometry; the GPU copy follows on the next draw.
+    bool update(MeshId id, MeshData data);
+    void remove(MeshId id);
+
+    const MeshData* get(MeshId id) const;
+    // Bumped by every update, so GPU copies know when they are stale.
+    uint32_t revision(MeshId id) const;
+    const std::string& name(MeshId id) const;
+    size_t liveCount() const;
+
+private:
+    struct Entry {
+        std::string name;
+        MeshData data;
+        uint32_t revision = 0;
+        bool live = false;
+    };
+    std::vector<Entry> entries_{1};  // index 0 is kNoMesh
+};
+
+}  // namespace engine

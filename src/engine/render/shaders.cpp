@@ -1,0 +1,202 @@
+#include "engine/render/shaders.h"
+
+namespace engine::shaders {
+
+namespace {
+
+// Lighting shared by meshes and particles: ambient, the sun, the flashlight cone and distance fog.
+#define UT_LIGHTING                                                                              \
+    "uniform vec3 uAmbient;\n"                                                                   \
+    "uniform vec3 uSunDir;\n"                                                                    \
+    "uniform vec3 uSunColor;\n"                                                                  \
+    "uniform vec3 uSpotPos;\n"                                                                   \
+    "uniform vec3 uSpotDir;\n"                                                                   \
+    "uniform vec3 uSpotColor;\n"                                                                 \
+    "uniform vec3 uSpotParams;\n" /* cos inner, cos outer, range */                              \
+    "uniform vec3 uFogColor;\n"                                                                  \
+    "uniform float uFogDensity;\n"                                                               \
+    "uniform vec3 uCameraPos;\n"                                                                 \
+    "vec3 spotLight(vec3 world, vec3 n, float wrap) {\n"                                         \
+    "    vec3 toFrag = world - uSpotPos;\n"                                                      \
+    "    float d = length(toFrag);\n"                                                            \
+    "    vec3 l = toFrag / max(d, 0.0001);\n"                                                    \
+    "    float cone = smoothstep(uSpotParams.y, uSpotParams.x, dot(l, uSpotDir));\n"            \
+    "    float r = clamp(1.0 - (d * d) / (uSpotParams.z * uSpotParams.z), 0.0, 1.0);\n"          \
+    "    float facing = clamp((dot(n, -l) + wrap) / (1.0 + wrap), 0.0, 1.0);\n"                   \
+    "    return uSpotColor * (cone * r * r * facing);\n"                                         \
+    "}\n"                                                                                        \
+    "vec3 applyFog(vec3 c, vec3 world) {\n"                                                      \
+    "    float fd = length(world - uCameraPos) * uFogDensity;\n"                                 \
+    "    return mix(uFogColor, c, exp(-fd * fd));\n"                                             \
+    "}\n"
+
+const Program kMesh{
+    "mesh",
+    // Per vertex: position, face normal, colour. Per instance: the model matrix by columns, and a tint.
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 1) in vec3 aNormal;\n"
+    "layout(location = 2) in vec4 aColor;\n"
+    "layout(location = 3) in vec4 aModel0;\n"
+    "layout(location = 4) in vec4 aModel1;\n"
+    "layout(location = 5) in vec4 aModel2;\n"
+    "layout(location = 6) in vec4 aModel3;\n"
+    "layout(location = 7) in vec4 aTint;\n"
+    "uniform mat4 uViewProj;\n"
+    "out vec3 vWorld;\n"
+    "out vec3 vNormal;\n"
+    "out vec4 vColor;\n"
+    "void main() {\n"
+    "    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);\n"
+    "    vec4 world = model * vec4(aPosition, 1.0);\n"
+    "    vWorld = world.xyz;\n"
+    "    vNormal = mat3(model) * aNormal;\n"
+    "    vColor = aColor * aTint;\n"
+    "    gl_Position = uViewProj * world;\n"
+    "}\n",
+    "in vec3 vWorld;\n"
+    "in vec3 vNormal;\n"
+    "in vec4 vColor;\n"
+    "out vec4 fragColor;\n" UT_LIGHTING
+    "void main() {\n"
+    "    vec3 n = normalize(vNormal);\n"
+    "    vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0) + spotLight(vWorld, n, 0.15);\n"
+    "    fragColor = vec4(applyFog(vColor.rgb * light, vWorld), 1.0);\n"
+    "}\n"};
+
+const Program kSky{
+    "sky",
+    // One triangle over the whole screen; each pixel finds its view ray on the far plane.
+    "uniform mat4 uInvViewProj;\n"
+    "out vec3 vFar;\n"
+    "void main() {\n"
+    "    float x = float((gl_VertexID & 1) << 2) - 1.0;\n"
+    "    float y = float((gl_VertexID & 2) << 1) - 1.0;\n"
+    "    vec4 far = uInvViewProj * vec4(x, y, 1.0, 1.0);\n"
+    "    vFar = far.xyz / far.w;\n"
+    "    gl_Position = vec4(x, y, 1.0, 1.0);\n"
+    "}\n",
+    "in vec3 vFar;\n"
+    "uniform vec3 uCameraPos;\n"
+    "uniform vec3 uZenith;\n"
+    "uniform vec3 uHorizon;\n"
+    "uniform vec3 uSunDir;\n"
+    "uniform vec3 uSunColor;\n"
+    "uniform float uNight;\n"
+    "out vec4 fragColor;\n"
+    "float hash(vec2 p) {\n"
+    "    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);\n"
+    "}\n"
+    "void main() {\n"
+    "    vec3 dir = normalize(vFar - uCameraPos);\n"
+    "    float up = clamp(dir.y, 0.0, 1.0);\n"
+    "    vec3 c = mix(uHorizon, uZenith, pow(up, 0.55));\n"
+    "    float toSun = max(dot(dir, -uSunDir), 0.0);\n"
+    "    c += uSunColor * (pow(toSun, 600.0) * 2.0 + pow(toSun, 12.0) * 0.12);\n"
+    "    if (uNight > 0.5 && dir.y > 0.04) {\n"
+    // Stars: a sparse few cells of a fine grid over the sky get a point at their centre.
+    "        vec2 sky = vec2(atan(dir.z, dir.x), asin(clamp(dir.y, -1.0, 1.0))) * 420.0;\n"
+    "        vec2 cell = floor(sky);\n"
+    "        float h = hash(cell);\n"
+    "        if (h > 0.9975) {\n"
+    "            float d = length(fract(sky) - 0.5);\n"
+    "            c += vec3(0.85, 0.88, 1.0) * (smoothstep(0.5, 0.1, d) * (0.5 + 0.5 * hash(cell + 7.0)));\n"
+    "        }\n"
+    "    }\n"
+    "    fragColor = vec4(c, 1.0);\n"
+    "}\n"};
+
+const Program kParticles{
+    "particles",
+    // Per instance: centre and size, colour. The corner comes from the vertex number.
+    "layout(location = 0) in vec4 aCenterSize;\n"
+    "layout(location = 1) in vec4 aColor;\n"
+    "uniform mat4 uViewProj;\n"
+    "uniform vec3 uCamRight;\n"
+    "uniform vec3 uCamUp;\n"
+    "out vec2 vCorner;\n"
+    "out vec4 vColor;\n"
+    "out vec3 vWorld;\n"
+    "void main() {\n"
+    "    int i = gl_VertexID;\n"
+    "    vec2 corner = vec2((i == 1 || i == 2 || i == 4) ? 0.5 : -0.5, (i == 2 || i == 4 || i == 5) ? 0.5 : -0.5);\n"
+    "    vec3 world = aCenterSize.xyz + (uCamRight * corner.x + uCamUp * corner.y) * aCenterSize.w;\n"
+    "    vCorner = corner;\n"
+    "    vColor = aColor;\n"
+    "    vWorld = world;\n"
+    "    gl_Position = uViewProj * vec4(world, 1.0);\n"
+    "}\n",
+    "in vec2 vCorner;\n"
+    "in vec4 vColor;\n"
+    "in vec3 vWorld;\n"
+    "out vec4 fragColor;\n" UT_LIGHTING
+    "void main() {\n"
+    "    float edge = smoothstep(0.5, 0.38, length(vCorner));\n"
+    "    if (edge <= 0.0) discard;\n"
+    "    fragColor = vec4(applyFog(vColor.rgb, vWorld), vColor.a * edge);\n"
+    "}\n"};
+
+const Program kUi{
+    "ui",
+    "layout(location = 0) in vec2 aPosition;\n"
+    "layout(location = 1) in vec2 aUv;\n"
+    "layout(location = 2) in vec4 aColor;\n"
+    "layout(location = 3) in vec2 aLocal;\n"
+    "layout(location = 4) in vec2 aHalfSize;\n"
+    "layout(location = 5) in vec2 aRadiusMode;\n"
+    "uniform vec2 uScreen;\n"
+    "out vec2 vUv;\n"
+    "out vec4 vColor;\n"
+    "out vec2 vLocal;\n"
+    "out vec2 vHalfSize;\n"
+    "out vec2 vRadiusMode;\n"
+    "void main() {\n"
+    "    vUv = aUv;\n"
+    "    vColor = aColor;\n"
+    "    vLocal = aLocal;\n"
+    "    vHalfSize = aHalfSize;\n"
+    "    vRadiusMode = aRadiusMode;\n"
+    "    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);\n"
+    "}\n",
+    "in vec2 vUv;\n"
+    "in vec4 vColor;\n"
+    "in vec2 vLocal;\n"
+    "in vec2 vHalfSize;\n"
+    "in vec2 vRadiusMode;\n"
+    "uniform sampler2D uTexture;\n"
+    "out vec4 fragColor;\n"
+    "void main() {\n"
+    "    float mode = vRadiusMode.y;\n"
+    "    if (mode < 0.5) {\n"
+    // A rounded rectangle by its signed distance, a pixel of soft edge.
+    "        float r = vRadiusMode.x;\n"
+    "        float a = 1.0;\n"
+    "        if (r > 0.0) {\n"
+    "            vec2 q = abs(vLocal) - (vHalfSize - vec2(r));\n"
+    "            float d = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;\n"
+    "            a = clamp(0.5 - d, 0.0, 1.0);\n"
+    "        }\n"
+    "        fragColor = vec4(vColor.rgb, vColor.a * a);\n"
+    "    } else if (mode < 1.5) {\n"
+    "        fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);\n"
+    "    } else {\n"
+    "        fragColor = texture(uTexture, vUv) * vColor;\n"
+    "    }\n"
+    "}\n"};
+
+#undef UT_LIGHTING
+
+}  // namespace
+
+std::string source(const char* body, Dialect dialect, bool fragment) {
+    std::string s = dialect == Dialect::Es300 ? "#version 300 es\n" : "#version 330 core\n";
+    if (dialect == Dialect::Es300) s += fragment ? "precision highp float;\nprecision highp int;\n" : "precision highp float;\n";
+    return s + body;
+}
+
+const Program& mesh() { return kMesh; }
+const Program& sky() { return kSky; }
+const Program& particles() { return kParticles; }
+const Program& ui() { return kUi; }
+std::vector<const Program*> all() { return {&kMesh, &kSky, &kParticles, &kUi}; }
+
+}  // namespace engine::shaders
