@@ -11,6 +11,7 @@
 #include "app/state_dump.h"
 #include "app/window_loop.h"
 #include "content/game_content.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -145,6 +146,8 @@ int runGame(const Options& o) {
         return code;
     }
 
+    // Headless means no speaker as well: sources keep time and state silently.
+    engine::AudioDevice::useNull();
     engine::App app(config);
     app.settings() = settings;
     app.input().setScreenSize(width, height);

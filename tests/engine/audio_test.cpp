@@ -189,6 +189,7 @@ TEST_F(AudioSourceTest, BadNumbersLogOneLineAndFallBack) {
         {"pitch NaN", [](AudioSource& s, const std::string&) { s.pitch = kNaN; }},
         {"setTime NaN", [](AudioSource& s, const std::string&) { s.setTime(kNaN); }},
         {"one-shot scale NaN", [](AudioSource& s, const std::string& clip) { s.playOneShot(clip, kNaN); }},
+        {"master volume NaN", [](AudioSource&, const std::string&) { AudioDevice::instance().setMasterVolume(kNaN); }},
     };
     const std::string clip = toneClip(2.0f);
     for (const Case& c : cases) {

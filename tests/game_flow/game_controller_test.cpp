@@ -10,6 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/physics/terrain.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/render_settings.h"
 #include "engine/ui/button.h"
@@ -198,6 +199,9 @@ TEST_F(GameControllerTest, LevelLoadPlacesPlayerCountsZombiesAndLights) {
     EXPECT_EQ(gc().getZombieCount(), 3);
     EXPECT_EQ(gc().zombiesKilled, 0);
     EXPECT_EQ(pref(keys::levelUnlocked(1)), 1);
+    // The player rides on this level's ground.
+    ASSERT_NE(gc().getLevel()->getTerrain(), nullptr);
+    EXPECT_EQ(static_cast<engine::Component*>(gc().player->terrain.get()), gc().getLevel()->getTerrain());
     EXPECT_EQ(savedOnDisk(keys::levelUnlocked(1)), 1);
     auto& lighting = engine::RenderSettings::of(*app->activeScene());
     EXPECT_TRUE(lighting.nightSky);

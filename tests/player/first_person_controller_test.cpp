@@ -296,6 +296,52 @@ TEST_F(PlayerTest, MouseWithEitherButtonDragsToo) {
     }
 }
 
+// The push uses the mover's actual velocity, so a crate met head-on (which stops the ride) barely moves;
+// one grazed while sliding past is shoved aside.
+TEST_F(PlayerTest, GrazingALooseBodyPushesItButNotAKinematicOne) {
+    auto box = [&](float x, bool kinematic) -> engine::RigidBody& {
+        engine::GameObject& o = scene().createObject("Crate");
+        o.transform().setPosition({x, 0.5f, 2.0f});
+        o.addComponent<engine::BoxCollider>().setSize({1.0f, 1.0f, 1.0f});
+        auto& rb = o.addComponent<engine::RigidBody>();
+        rb.setMass(1.0f);
+        rb.setKinematic(kinematic);
+        return rb;
+    };
+    engine::RigidBody& loose = box(0.9f, false);
+    player->transform().setEulerAngles({0.0f, 0.0f, 0.0f});
+    player->startWalking();
+    t.runFor(1.5);
+    EXPECT_GT(glm::length(loose.gameObject().transform().position() - engine::Vec3(0.9f, 0.5f, 2.0f)), 0.02f);
+
+    player->stopWalking();
+    loose.gameObject().setActive(false);
+    engine::RigidBody& fixed = box(0.9f, true);
+    player->setPlayerPosition(spawn);
+    player->transform().setEulerAngles({0.0f, 0.0f, 0.0f});
+    player->startWalking();
+    t.runFor(1.5);
+    EXPECT_NEAR(fixed.gameObject().transform().position().z, 2.0f, 1e-4f);
+    EXPECT_NEAR(fixed.gameObject().transform().position().x, 0.9f, 1e-4f);
+}
+
+TEST_F(PlayerTest, HeadBobFollowsTheCurveAndStaysNearTheRestPosition) {
+    CurveControlledBob bob;
+    engine::GameObject& cam = *player->cameraObject();
+    bob.Setup(cam, 5.0f);
+    const engine::Vec3 rest = cam.transform().localPosition();
+    EXPECT_LT(glm::length(bob.DoHeadBob(0.0f, 0.02f) - rest), 1e-5f);
+    float highest = rest.y, lowest = rest.y;
+    for (int i = 0; i < 500; ++i) {
+        engine::Vec3 p = bob.DoHeadBob(4.0f, 0.02f);
+        highest = std::max(highest, p.y);
+        lowest = std::min(lowest, p.y);
+        EXPECT_LE(std::abs(p.x - rest.x), bob.HorizontalBobRange + 1e-4f);
+    }
+    EXPECT_NEAR(highest - rest.y, bob.VerticalBobRange, 0.01f);
+    EXPECT_NEAR(rest.y - lowest, bob.VerticalBobRange, 0.01f);
+}
+
 TEST_F(PlayerTest, TwoFootstepClipsAlternate) {
     player->m_FootstepSounds = {"hoof_1", "hoof_2"};
     player->m_StepInterval = 0.5f;

@@ -59,12 +59,24 @@ TEST(TextLayout, EveryAlignmentPutsTheTextInsideItsRectOnTheRightSide) {
         EXPECT_LE(b.y1, rect.yMax() + 1.0f);
         const float leftGap = b.x0 - rect.x, rightGap = rect.xMax() - b.x1;
         const float topGap = rect.yMax() - b.y1, bottomGap = b.y0 - rect.y;
-        if (c.horizontal < 0) EXPECT_LT(leftGap, 6.0f);
-        if (c.horizontal > 0) EXPECT_LT(rightGap, 6.0f);
-        if (c.horizontal == 0) EXPECT_NEAR(leftGap, rightGap, 6.0f);
-        if (c.vertical > 0) EXPECT_LT(topGap, 14.0f);
-        if (c.vertical < 0) EXPECT_LT(bottomGap, 14.0f);
-        if (c.vertical == 0) EXPECT_NEAR(topGap, bottomGap, 14.0f);
+        if (c.horizontal < 0) {
+            EXPECT_LT(leftGap, 6.0f);
+        }
+        if (c.horizontal > 0) {
+            EXPECT_LT(rightGap, 6.0f);
+        }
+        if (c.horizontal == 0) {
+            EXPECT_NEAR(leftGap, rightGap, 6.0f);
+        }
+        if (c.vertical > 0) {
+            EXPECT_LT(topGap, 14.0f);
+        }
+        if (c.vertical < 0) {
+            EXPECT_LT(bottomGap, 14.0f);
+        }
+        if (c.vertical == 0) {
+            EXPECT_NEAR(topGap, bottomGap, 14.0f);
+        }
     }
 }
 

@@ -184,6 +184,8 @@ private:
             return;
         }
         if (state != AL_PLAYING) {
+            // The mixer may finish a frame before the position does; replaying that sliver would stutter.
+            if (state == AL_STOPPED && !loop_ && length_ - time_ < kResync) return;
             alSourcef(id, AL_SEC_OFFSET, time_);
             alSourcePlay(id);
             return;

@@ -148,6 +148,8 @@ struct PhysicsWorld::Impl {
     static Collider* colliderOf(const btCollisionObject* o, int childIndex);
     bool sweepMover(const btConvexShape& shape, const CharacterMover& mover, const btCollisionObject* self,
                     Vec3 from, Vec3 to, physics_detail::SweepHit& hit) const;
+    // Normal of the surface a ray from `from` to `to` meets, seen as the mover sees the world.
+    bool moverSurfaceNormal(const CharacterMover& mover, Vec3 from, Vec3 to, Vec3& normal) const;
 
     void pushTransforms(bool countIdle);
     void writeBack();

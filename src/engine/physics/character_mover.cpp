@@ -19,6 +19,8 @@ constexpr int kSlideIterations = 4;
 constexpr float kMinMove = 1e-5f;
 // Hits whose normal points this far down count as a ceiling when moving sideways.
 constexpr float kCeilingNormalY = -0.1f;
+// How far past a ground contact (away from the capsule's axis) the surface under it is sampled.
+constexpr float kEdgeProbe = 0.02f;
 
 }  // namespace
 
@@ -184,8 +186,18 @@ unsigned CharacterMover::move(Vec3 motion) {
         const float drop = std::clamp(dist - skin, 0.0f, down);
         p.y -= drop;
         if (dist - drop > 1.5f * skin) return true;  // still above it: not touching
-        const bool floorLike = ground.normal.y >= m.cosLimit &&
-                               (raisedStep == 0.0f || ground.point.y <= startBottom + m.step + skin);
+        // Judge the surface, not the contact normal: on a step's edge the capsule touches at a slant.
+        Vec3 surface = ground.normal;
+        {
+            Vec3 away(ground.point.x - p.x, 0.0f, ground.point.z - p.z);
+            float len = glm::length(away);
+            Vec3 at = ground.point + (len > 1e-4f ? away / len * kEdgeProbe : Vec3(0.0f));
+            Vec3 n;
+            if (wi.moverSurfaceNormal(*this, at + Vec3(0, 4 * kEdgeProbe, 0), at - Vec3(0, 4 * kEdgeProbe, 0), n))
+                surface = n;
+        }
+        const bool floorLike = surface.y >= m.cosLimit &&
+                               (raisedStep == 0.0f || ground.point.y <= startBottom + m.step);
         if (!floorLike && raisedStep > 0.0f) return false;
         note(ground);
         if (floorLike) {

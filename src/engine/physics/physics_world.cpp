@@ -197,6 +197,25 @@ struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
+// The surface under a mover's contact, filtered like its sweeps.
+struct MoverRay : btCollisionWorld::ClosestRayResultCallback {
+    const MoverSweep& filter;
+    Vec3 normal{0.0f};
+    bool found = false;
+    MoverRay(const MoverSweep& f, const btVector3& from, const btVector3& to)
+        : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.needsCollision(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        Collider* c = PhysicsWorld::Impl::colliderOf(r.m_collisionObject, childIndexOf(r.m_localShapeInfo));
+        if (!filter.blocks(c)) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        normal = worldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+        found = true;
+        return r.m_hitFraction;
+    }
+};
+
 // Unity-style drag (v /= 1 + drag * h each step) as Bullet's per-second damping factor.
 float dampingFor(float drag) {
     const float h = Time::kFixedStep;
@@ -460,6 +479,9 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
         for (auto& part : parts) com += part.position;
         com /= static_cast<float>(parts.size());
     }
+    // One collider at the centre of mass, unrotated, is the body's shape itself: cheaper, and Bullet's swept
+    // tests only run for convex body shapes.
+    const bool direct = parts.size() == 1 && std::fabs(parts[0].rotation.w) > 1.0f - 1e-6f;
     // Diagonal inertia about the centre of mass: each part's own, plus the parallel-axis term.
     Vec3 inertia(0.0f);
     float minInner = std::numeric_limits<float>::max();
@@ -468,7 +490,7 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
         Vec3 d = part.position - com;
         inertia += part.state->unitInertia * share +
                    share * Vec3(d.y * d.y + d.z * d.z, d.x * d.x + d.z * d.z, d.x * d.x + d.y * d.y);
-        bs.compound->addChildShape(btTransform(toBt(part.rotation), toBt(d)), part.state->shape.get());
+        if (!direct) bs.compound->addChildShape(btTransform(toBt(part.rotation), toBt(d)), part.state->shape.get());
         minInner = std::min(minInner, part.state->innerRadius);
     }
     if (parts.empty()) {
@@ -489,7 +511,7 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
         rb.activate(true);
     }
     bs.compound->recalculateLocalAabb();
-    rb.setCollisionShape(bs.compound.get());
+    rb.setCollisionShape(direct ? parts[0].state->shape.get() : bs.compound.get());
     rb.setCenterOfMassTransform(bodyTransform(bs, bp));
     rb.updateInertiaTensor();
     if (bs.useGravity) {
@@ -569,6 +591,7 @@ void PhysicsWorld::Impl::removeBody(RigidBody& b) {
     bs.index = -1;
     bs.colliders.clear();
     while (bs.compound->getNumChildShapes() > 0) bs.compound->removeChildShapeByIndex(bs.compound->getNumChildShapes() - 1);
+    bs.body->setCollisionShape(bs.compound.get());  // not a collider's shape, which may go before it
     for (Collider* c : colliders) {
         ColliderState& s = c->detail();
         if (s.body != &b) continue;
@@ -764,6 +787,17 @@ bool PhysicsWorld::Impl::sweepMover(const btConvexShape& shape, const CharacterM
     hit.point = toVec(cb.m_hitPointWorld);
     hit.normal = toVec(cb.m_hitNormalWorld);
     hit.collider = cb.collider;
+    return true;
+}
+
+bool PhysicsWorld::Impl::moverSurfaceNormal(const CharacterMover& mover, Vec3 from, Vec3 to, Vec3& normal) const {
+    btVector3 a = toBt(from);
+    btVector3 b = toBt(to);
+    MoverSweep filter(*this, mover.gameObject(), nullptr, a, b, btVector3(0, -1, 0));
+    MoverRay cb(filter, a, b);
+    world->rayTest(a, b, cb);
+    if (!cb.found) return false;
+    normal = cb.normal;
     return true;
 }
 

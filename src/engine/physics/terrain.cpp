@@ -13,7 +13,6 @@ namespace engine {
 
 namespace {
 
-constexpr float kEaseWidth = 12.0f;           // metres over which the flat band rises into the hills
 constexpr int64_t kMaxSamples = 4'000'000;    // a field larger than this gets a coarser spacing
 
 uint32_t hash2(int32_t x, int32_t z, uint32_t seed) {
@@ -51,12 +50,15 @@ float valueNoise(float x, float z, uint32_t seed) {
     return (a + (b - a) * tx) * (1.0f - tz) + (c + (d - c) * tx) * tz;
 }
 
-// Gentle hills in [0, 1]: three octaves from 90 m down to about 22 m, spread to use the whole range.
+// Gentle hills in [0, 1]: three octaves from 120 m down to 30 m, spread to use the whole range.
 float hills(float x, float z, uint32_t seed) {
-    float n = valueNoise(x / 90.0f, z / 90.0f, seed) + 0.5f * valueNoise(x / 45.0f, z / 45.0f, seed + 1013u) +
-              0.25f * valueNoise(x / 22.5f, z / 22.5f, seed + 2029u);
-    return smoothstep(0.2f, 0.8f, n / 1.75f);
+    float n = valueNoise(x / 120.0f, z / 120.0f, seed) + 0.5f * valueNoise(x / 60.0f, z / 60.0f, seed + 1013u) +
+              0.25f * valueNoise(x / 30.0f, z / 30.0f, seed + 2029u);
+    return smoothstep(0.15f, 0.85f, n / 1.75f);
 }
+
+// Metres over which the flat band rises into the hills: wider for higher hills, so the rise stays gentle.
+float easeWidth(float hillHeight) { return std::max(12.0f, 4.0f * hillHeight); }
 
 float positiveOr(float value, float fallback, const std::string& what, const GameObject& o) {
     if (std::isfinite(value) && value > 0.0f) return value;
@@ -109,11 +111,12 @@ void Terrain::build(const Settings& in) {
     originZ_ = -kStartMargin;
     heights_.assign(static_cast<size_t>(samplesX_) * static_cast<size_t>(samplesZ_), 0.0f);
     const auto seed = static_cast<uint32_t>(s.seed);
+    const float ease = easeWidth(s.hillHeight);
     for (int iz = 0; iz < samplesZ_; ++iz) {
         float z = originZ_ + static_cast<float>(iz) * spacing;
         for (int ix = 0; ix < samplesX_; ++ix) {
             float x = originX_ + static_cast<float>(ix) * spacing;
-            float band = smoothstep(s.flatHalfWidth, s.flatHalfWidth + kEaseWidth, std::fabs(x - s.routeX));
+            float band = smoothstep(s.flatHalfWidth, s.flatHalfWidth + ease, std::fabs(x - s.routeX));
             heights_[static_cast<size_t>(iz) * samplesX_ + ix] = band > 0.0f ? s.hillHeight * band * hills(x, z, seed) : 0.0f;
         }
     }

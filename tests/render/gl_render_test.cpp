@@ -1,0 +1,167 @@
+// The GL half: frames drawn by the real renderer (Mesa under Xvfb in CI) and their pixels checked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "content/meshes/scenery.h"
+#include "content/ui_builder.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "render_support.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vec3;
+using engine::Vec4;
+using render_test::Pixels;
+
+class GlRender : public render_test::GlTest {};
+
+TEST_F(GlRender, GameFrameHasSkyAboveGroundAndNightIsDarker) {
+    constexpr int W = 320, H = 180;
+    auto frameOf = [&](int level) {
+        render_test::GameRun game;
+        game.play(level);
+        content::meshes::dressScene(game.scene());
+        return render_test::drawOffscreen(renderer, game.scene(), W, H);
+    };
+    const Pixels day = frameOf(1);
+    const Pixels night = frameOf(4);  // level 4 rides at night
+
+    // Top strip (away from the tree tops at the sides): the day sky, blue above grey-blue haze.
+    const Vec4 sky = day.mean(W / 5, H - 12, W - W / 5, H);
+    EXPECT_GT(sky.z, sky.x + 0.1f) << "sky " << sky.x << " " << sky.y << " " << sky.z;
+    EXPECT_GT(Pixels::luminance(sky), 0.4f);
+    // Bottom corners: the ground beside the horse, grass green.
+    for (int x0 : {0, W - 40}) {
+        const Vec4 ground = day.mean(x0, 0, x0 + 40, 25);
+        EXPECT_GT(ground.y, ground.z) << "ground at x " << x0;
+        EXPECT_GT(ground.y, ground.x * 0.9f) << "ground at x " << x0;
+    }
+    // The horizon lies between: the sky strip is brighter and bluer than the ground strip.
+    EXPECT_GT(sky.z, day.mean(0, 0, W, 25).z);
+
+    const float dayLight = Pixels::luminance(day.mean(0, 0, W, H));
+    const float nightLight = Pixels::luminance(night.mean(0, 0, W, H));
+    EXPECT_LT(nightLight, dayLight * 0.4f) << "day " << dayLight << " night " << nightLight;
+    EXPECT_LT(Pixels::luminance(night.mean(W / 5, H - 12, W - W / 5, H)), 0.1f) << "night sky is dark";
+}
+
+TEST_F(GlRender, LabelTextIsDrawnInsideItsRectOnly) {
+    constexpr int W = 640, H = 360;
+    testing_support::TestApp t;
+    engine::Scene& s = t.scene();
+    GameObject& window = content::makeWindow(s, "Window");
+    content::makePanel(s, window, "Backdrop", {0.0f, 0.0f, 0.0f, 1.0f});
+    engine::Text& label = content::makeLabel(s, window, "Label", "WAVE 3", {{0.5f, 0.5f}, {60, 40}, {300, 90}}, 60);
+    const engine::Rect rect = label.gameObject().getComponent<engine::RectTransform>()->screenRect({W, H});
+    const Pixels p = render_test::drawOffscreen(renderer, s, W, H);
+
+    int inside = 0, outside = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (Pixels::luminance(p.at(x, y)) < 0.5f) continue;
+            const bool in = x >= rect.x - 1 && x <= rect.xMax() + 1 && y >= rect.y - 1 && y <= rect.yMax() + 1;
+            (in ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 150) << "the glyphs are drawn";
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(GlRender, ButtonLooksDarkerWhenPressedAndGreyWhenNotPressable) {
+    constexpr int W = 320, H = 180;
+    testing_support::TestApp t;
+    engine::Scene& s = t.scene();
+    GameObject& window = content::makeWindow(s, "Window");
+    engine::Button& b = content::makeButton(s, window, "Button", "", {{0.5f, 0.5f}, {0, 0}, {400, 200}}, [] {});
+    auto centre = [&] { return render_test::drawOffscreen(renderer, s, W, H).mean(W / 2 - 5, H / 2 - 5, W / 2 + 5, H / 2 + 5); };
+    auto saturation = [](const Vec4& c) { return std::max({c.x, c.y, c.z}) - std::min({c.x, c.y, c.z}); };
+
+    const Vec4 normal = centre();
+    b.setPressed(true);
+    const Vec4 pressed = centre();
+    b.setPressed(false);
+    b.setInteractable(false);
+    const Vec4 greyed = centre();
+
+    EXPECT_GT(saturation(normal), 0.4f) << "an orange button";
+    EXPECT_LT(Pixels::luminance(pressed), Pixels::luminance(normal) * 0.8f);
+    EXPECT_GT(saturation(pressed), 0.2f) << "pressed keeps its colour";
+    EXPECT_LT(saturation(greyed), 0.1f);
+    // Rounded ends: the corner of the rect is not painted.
+    b.setInteractable(true);
+    const engine::Rect r = b.gameObject().getComponent<engine::RectTransform>()->screenRect({W, H});
+    const Pixels p = render_test::drawOffscreen(renderer, s, W, H);
+    EXPECT_LT(Pixels::luminance(p.at(static_cast<int>(r.x) + 1, static_cast<int>(r.y) + 1)), 0.05f);
+}
+
+// Instances of two meshes in two batches: each box shows its own tint where it stands, lit from the front
+// (wrong culling would show the unlit back faces, a wrong instance offset the wrong tint).
+TEST_F(GlRender, InstancedBatchesDrawEachInstanceWithItsTint) {
+    constexpr int W = 320, H = 180;
+    testing_support::TestApp t;
+    engine::Scene& s = t.scene();
+    GameObject& cam = s.createObject("Main Camera");
+    cam.setTag("MainCamera");
+    auto& settings = engine::RenderSettings::of(s);
+    settings.fog = false;
+    settings.ambientColor = {0.25f, 0.25f, 0.25f, 0.0f};
+    s.createObject("Directional Light").transform().setEulerAngles({0.0f, 0.0f, 0.0f});  // shining along +Z
+
+    engine::MeshData cube;
+    engine::MeshBuilder(cube).box(Vec3(0.0f), Vec3(1.0f), Vec4(1.0f));
+    const engine::MeshId a = engine::MeshRegistry::global().add("gl_cube_a", cube);
+    const engine::MeshId b = engine::MeshRegistry::global().add("gl_cube_b", cube);
+    struct Box {
+        engine::MeshId mesh;
+        float x;
+        Vec4 tint;
+    };
+    const Box boxes[] = {{a, -2.0f, {1, 0, 0, 1}}, {a, 0.0f, {0, 1, 0, 1}}, {b, 2.0f, {0, 0, 1, 1}}};
+    for (const Box& box : boxes) {
+        GameObject& o = s.createObject("Box");
+        o.transform().setPosition({box.x, 0.0f, 8.0f});
+        auto& r = o.addComponent<engine::MeshRenderer>();
+        r.mesh = box.mesh;
+        r.tint = box.tint;
+    }
+    const Pixels p = render_test::drawOffscreen(renderer, s, W, H);
+    EXPECT_EQ(renderer.lastStats().drawCalls, 3);  // the sky and two batches
+    const engine::DrawList& list = renderer.lastDrawList();
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.x);
+        const Vec4 clip = list.projection * list.view * Vec4(box.x, 0.0f, 8.0f, 1.0f);
+        const int px = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * W);
+        const int py = static_cast<int>((clip.y / clip.w * 0.5f + 0.5f) * H);
+        const Vec4 c = p.at(px, py);
+        const Vec3 tint{box.tint};
+        // Lit face: ambient plus the sun head on, well above ambient alone.
+        EXPECT_GT(glm::dot(Vec3(c), tint), 0.6f);
+        EXPECT_LT(glm::dot(Vec3(c), Vec3(1.0f) - tint), 0.05f);
+    }
+    engine::MeshRegistry::global().remove(a);
+    engine::MeshRegistry::global().remove(b);
+}
+
+TEST_F(GlRender, RenderTargetsKeepTheirOwnPixels) {
+    engine::RenderTarget red(16, 8), blue(8, 4);
+    ASSERT_TRUE(red.valid());
+    ASSERT_TRUE(blue.valid());
+    red.clear({1.0f, 0.0f, 0.0f, 1.0f});
+    blue.clear({0.0f, 0.0f, 1.0f, 1.0f});
+    const Pixels r{16, 8, red.readPixels()}, b{8, 4, blue.readPixels()};
+    EXPECT_EQ(r.mean(0, 0, 16, 8), Vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(b.mean(0, 0, 8, 4), Vec4(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_NE(red.texture(), blue.texture());
+}
+
+TEST_F(GlRender, ShadersStayInsideGlslEs300) {
+    std::string error;
+    EXPECT_TRUE(engine::Renderer::compileAsEs(error)) << error;
+}
+
+}  // namespace
