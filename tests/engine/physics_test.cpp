@@ -579,6 +579,8 @@ TEST(CharacterMoverTest, EntersTriggersAndADisabledCapsuleLetsThingsThrough) {
     gate.getComponent<BoxCollider>()->setTrigger(true);
     auto& gateEvents = gate.addComponent<Events>();
     GameObject& zombie = p.object("Zombie", Vec3(0, 0.02f, 0), 6);
+    auto& brain = zombie.addComponent<RigidBody>();
+    brain.setKinematic(true);
     auto& mover = zombie.addComponent<CharacterMover>();
     auto& zombieEvents = zombie.addComponent<Events>();
     zombie.addComponent<Walker>().speed = Vec3(0, 0, 3);
@@ -593,6 +595,7 @@ TEST(CharacterMoverTest, EntersTriggersAndADisabledCapsuleLetsThingsThrough) {
     RaycastHit hit;
     ASSERT_TRUE(p.world().raycast(at + Vec3(-5, 1, 0), Vec3(1, 0, 0), 10, 1u << 6, hit));
     EXPECT_EQ(hit.collider, &mover.collider());
+    EXPECT_EQ(hit.rigidBody(), &brain) << "the capsule reports its object's body without joining it";
     mover.collider().setEnabled(false);
     EXPECT_FALSE(p.world().raycast(at + Vec3(-5, 1, 0), Vec3(1, 0, 0), 10, 1u << 6, hit));
     p.steps(10);

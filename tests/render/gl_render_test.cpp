@@ -36,14 +36,13 @@ TEST_F(GlRender, GameFrameHasSkyAboveGroundAndNightIsDarker) {
     const Vec4 sky = day.mean(W / 5, H - 12, W - W / 5, H);
     EXPECT_GT(sky.z, sky.x + 0.1f) << "sky " << sky.x << " " << sky.y << " " << sky.z;
     EXPECT_GT(Pixels::luminance(sky), 0.4f);
-    // Bottom corners: the ground beside the horse, grass green.
-    for (int x0 : {0, W - 40}) {
-        const Vec4 ground = day.mean(x0, 0, x0 + 40, 25);
-        EXPECT_GT(ground.y, ground.z) << "ground at x " << x0;
-        EXPECT_GT(ground.y, ground.x * 0.9f) << "ground at x " << x0;
-    }
-    // The horizon lies between: the sky strip is brighter and bluer than the ground strip.
-    EXPECT_GT(sky.z, day.mean(0, 0, W, 25).z);
+    // Below the horizon: earth (grass, the track, the horse), never blue; grass beside the track.
+    const Vec4 ground = day.mean(0, 0, W, 30);
+    EXPECT_LT(ground.z, ground.y - 0.05f) << "ground " << ground.x << " " << ground.y << " " << ground.z;
+    const Vec4 grass = day.mean(0, 0, 24, 30);
+    EXPECT_GT(grass.y, grass.x) << "grass " << grass.x << " " << grass.y << " " << grass.z;
+    EXPECT_GT(grass.y, grass.z);
+    EXPECT_GT(sky.z, ground.z);
 
     const float dayLight = Pixels::luminance(day.mean(0, 0, W, H));
     const float nightLight = Pixels::luminance(night.mean(0, 0, W, H));

@@ -132,6 +132,7 @@ TEST_F(WindowedGame, FaultsAreOneLineAndANonZeroExit) {
     };
     const std::vector<Case> cases = {
         {"no display", "env -u DISPLAY -u WAYLAND_DISPLAY ", "--scene Game --frames 5", "cannot open a window: "},
+        {"display that is not there", "env -u WAYLAND_DISPLAY DISPLAY=:87 ", "--frames 5", "cannot open a window: "},
         {"screenshot folder missing", "", "--frames 5 --screenshot " + (dir / "no/such/dir/x.png").string(),
          "--screenshot: cannot write"},
         {"screenshot path is a folder", "", "--frames 5 --screenshot " + dir.string(), "--screenshot: cannot write"},

@@ -30,6 +30,20 @@ float hash01(int x, int z, int salt) {
 
 Vec4 shade(const Vec4& c, float k) { return {c.x * k, c.y * k, c.z * k, c.w}; }
 
+// An upright frustum squashed by `scale`, turned by `rotation` about its base and set down at `base`:
+// rounded low-poly limbs, necks and heads.
+void limb(MeshData& out, const Vec3& base, float radiusBottom, float radiusTop, float length, Vec3 scale,
+          const Quat& rotation, const Vec4& color) {
+    MeshData part;
+    MeshBuilder(part).cone(Vec3(0.0f), radiusBottom, radiusTop, length, 6, color);
+    MeshBuilder b(out);
+    for (size_t i = 0; i < part.vertices.size(); i += 3) {
+        Vec3 p[3];
+        for (int k = 0; k < 3; ++k) p[k] = base + rotation * (part.vertices[i + k].position * scale);
+        b.triangle(p[0], p[1], p[2], color);  // normals follow the squashed faces
+    }
+}
+
 engine::MeshId shared(const char* name, MeshData (*build)()) {
     auto& registry = engine::MeshRegistry::global();
     if (engine::MeshId id = registry.find(name)) return id;
@@ -39,8 +53,8 @@ engine::MeshId shared(const char* name, MeshData (*build)()) {
 }  // namespace
 
 MeshData horse(Coat coat) {
-    const Vec4 body = coat == Coat::Bay ? Vec4(0.43f, 0.25f, 0.13f, 1.0f) : Vec4(0.64f, 0.64f, 0.62f, 1.0f);
-    const Vec4 mane = coat == Coat::Bay ? Vec4(0.07f, 0.055f, 0.045f, 1.0f) : Vec4(0.33f, 0.33f, 0.35f, 1.0f);
+    const Vec4 body = coat == Coat::Bay ? Vec4(0.36f, 0.2f, 0.1f, 1.0f) : Vec4(0.6f, 0.6f, 0.58f, 1.0f);
+    const Vec4 mane = coat == Coat::Bay ? Vec4(0.1f, 0.07f, 0.05f, 1.0f) : Vec4(0.36f, 0.36f, 0.38f, 1.0f);
     const Vec4 muzzle = coat == Coat::Bay ? Vec4(0.25f, 0.14f, 0.08f, 1.0f) : Vec4(0.42f, 0.42f, 0.44f, 1.0f);
     const Vec4 hoof{0.09f, 0.08f, 0.07f, 1.0f};
     const Vec4 saddle{0.24f, 0.13f, 0.07f, 1.0f};
@@ -48,25 +62,33 @@ MeshData horse(Coat coat) {
     MeshData m;
     MeshBuilder b(m);
     // Barrel and chest, the saddle on top.
-    b.taperedBox({0.0f, 1.08f, -0.2f}, {0.62f, 0.66f, 1.7f}, {0.92f, 0.95f}, body);
-    b.box({0.0f, 1.43f, -0.05f}, {0.66f, 0.08f, 0.62f}, saddle);
-    b.taperedBox({0.0f, 1.12f, 0.72f}, {0.56f, 0.58f, 0.3f}, {0.85f, 0.8f}, body, pitch(-12.0f));
-    // Neck rising forward to the poll, with the mane along its crest.
-    b.taperedBox({0.0f, 1.48f, 0.86f}, {0.34f, 0.62f, 0.46f}, {0.7f, 0.75f}, body, pitch(38.0f));
-    b.box({0.0f, 1.62f, 0.76f}, {0.09f, 0.56f, 0.14f}, mane, pitch(38.0f));
-    // Head angled down, darker at the muzzle, ears pricked.
-    b.taperedBox({0.0f, 1.56f, 1.26f}, {0.26f, 0.56f, 0.3f}, {1.1f, 1.0f}, body, pitch(118.0f));
-    b.box({0.0f, 1.36f, 1.5f}, {0.22f, 0.16f, 0.2f}, muzzle, pitch(118.0f));
+    b.taperedBox({0.0f, 1.12f, -0.3f}, {0.62f, 0.7f, 1.8f}, {0.92f, 0.95f}, body);
+    b.box({0.0f, 1.5f, -0.1f}, {0.66f, 0.08f, 0.6f}, saddle);
+    b.taperedBox({0.0f, 1.18f, 0.62f}, {0.56f, 0.72f, 0.5f}, {0.85f, 0.8f}, body, pitch(-10.0f));
+    // The neck rises forward from the withers to the poll at about 60 degrees from upright, the mane
+    // along its crest: from the saddle this is most of what the rider sees.
+    const Quat neckTilt = pitch(62.0f);
+    const Vec3 withers{0.0f, 1.3f, 0.7f};
+    limb(m, withers, 0.24f, 0.15f, 1.0f, {0.72f, 1.0f, 1.0f}, neckTilt, body);
+    b.box(withers + neckTilt * Vec3(0.0f, 0.46f, -0.19f), {0.035f, 0.86f, 0.05f}, mane, neckTilt);
+    // Head reaching forward and down from the poll, darker at the muzzle, ears pricked.
+    const Vec3 poll = withers + neckTilt * Vec3(0.0f, 0.95f, 0.0f);
+    const Quat headTilt = pitch(112.0f);
+    limb(m, poll + headTilt * Vec3(0.0f, -0.06f, 0.0f), 0.15f, 0.1f, 0.62f, {0.85f, 1.0f, 1.05f}, headTilt, body);
+    limb(m, poll + headTilt * Vec3(0.0f, 0.52f, 0.0f), 0.11f, 0.09f, 0.14f, {0.85f, 1.0f, 1.05f}, headTilt, muzzle);
+    b.box(poll + Vec3(0.0f, 0.1f, 0.06f), {0.06f, 0.05f, 0.14f}, mane);  // forelock
     for (float side : {-1.0f, 1.0f}) {
-        b.cone({side * 0.08f, 1.74f, 1.1f}, 0.045f, 0.0f, 0.16f, 4, body);
+        b.cone(poll + Vec3(side * 0.075f, 0.06f, -0.03f), 0.045f, 0.0f, 0.17f, 4, shade(body, 0.8f));
         // Legs: forelegs under the chest, hind legs under the quarters, hooves at the ground.
-        for (float z : {0.55f, -0.9f}) {
+        for (float z : {0.6f, -1.0f}) {
             b.taperedBox({side * 0.2f, 0.45f, z}, {0.14f, 0.9f, 0.16f}, {1.25f, 1.2f}, body);
             b.box({side * 0.2f, 0.05f, z + 0.02f}, {0.16f, 0.1f, 0.18f}, hoof);
         }
     }
     // The tail.
-    b.taperedBox({0.0f, 1.05f, -1.12f}, {0.14f, 0.7f, 0.12f}, {1.6f, 1.4f}, mane, pitch(-20.0f));
+    b.taperedBox({0.0f, 1.1f, -1.24f}, {0.14f, 0.7f, 0.12f}, {1.6f, 1.4f}, mane, pitch(-20.0f));
+    // Built around the saddle; the game carries the horse by a point behind the rider.
+    for (engine::Vertex& v : m.vertices) v.position.z += kHorseSaddleZ;
     return m;
 }
 

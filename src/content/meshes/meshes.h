@@ -10,8 +10,10 @@ namespace content::meshes {
 enum class Coat { Bay, Grey };
 enum class ZombiePose { Standing, Crawling };
 
-// The ridden horse, origin on the ground under the rider, facing +Z. Built for the first-person view:
-// the neck and head sit low in front of a camera 2.2 m up, with the ears just below the line of sight.
+// The ridden horse, facing +Z, its origin on the ground kHorseSaddleZ behind the saddle (where the game
+// carries it: 1.1 m back from the rider). Built for the first-person view: the neck and head sit low in
+// front of a camera 2.2 m up, with the ears just below the line of sight.
+inline constexpr float kHorseSaddleZ = 1.05f;
 engine::MeshData horse(Coat coat);
 // A temporary humanoid: 1.8 m tall standing, arms reaching forward; origin at the feet, facing +Z.
 engine::MeshData zombie(ZombiePose pose);

@@ -61,6 +61,9 @@ struct BodyState {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     std::vector<Collider*> colliders;  // the compound's children, in child order
+    std::vector<Vec3> partPositions;   // each collider's shape centre in the object's frame, as last built
+    std::vector<Quat> partRotations;
+    bool direct = false;               // the one collider's shape is the body's shape (no compound)
     Vec3 comOffset{0.0f};              // centre of mass in the object's frame (unscaled)
     Pose written;                      // object pose after the last write-back or push
     Vec3 preStepVelocity{0.0f};
@@ -162,6 +165,7 @@ private:
     void place(Collider& c);
     RigidBody* nearestBody(const Collider& c) const;
     void rebuildBody(RigidBody& b);
+    void followParts(RigidBody& b, const physics_detail::Pose& bodyPose);
     void setAwake(physics_detail::ColliderState& s, bool awake);
     Vec3 sideVelocity(const Collider& c) const;
 };

@@ -70,7 +70,7 @@ void Collider::setCenter(Vec3 center) {
 RigidBody* Collider::attachedRigidBody() const {
     if (state_->world) return state_->body;
     // Not in a world: the body it would move with.
-    if (shape_ == Shape::Terrain || mover_) return nullptr;
+    if (shape_ == Shape::Terrain) return nullptr;
     for (const GameObject* o = &gameObject(); o; o = o->parent())
         if (auto* rb = o->getComponent<RigidBody>(); rb && rb->isEnabled()) return rb;
     return nullptr;

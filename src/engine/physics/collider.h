@@ -96,7 +96,8 @@ private:
     float height_ = 2.0f;
 };
 
-// A heightfield from the Terrain on the same object; it never moves with a rigid body.
+// A heightfield from the Terrain on the same object; it never moves with a rigid body, and the object's
+// rotation and scale do not apply to it.
 class TerrainCollider : public Collider {
 public:
     TerrainCollider() : Collider(Shape::Terrain) {}

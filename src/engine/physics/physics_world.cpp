@@ -216,7 +216,7 @@ struct MoverRay : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
-// Unity-style drag (v /= 1 + drag * h each step) as Bullet's per-second damping factor.
+// Drag as a per-step divisor (v /= 1 + drag * h) turned into Bullet's per-second damping factor.
 float dampingFor(float drag) {
     const float h = Time::kFixedStep;
     float keep = std::pow(1.0f / (1.0f + std::max(0.0f, drag) * h), 1.0f / h);
@@ -225,6 +225,13 @@ float dampingFor(float drag) {
 
 btTransform bodyTransform(const BodyState& bs, const Pose& p) {
     return btTransform(toBt(p.rotation), toBt(p.position + p.rotation * bs.comOffset));
+}
+
+// Where a loose collider's shape sits for its object's pose. Terrains take only the position.
+btTransform looseTransform(const Collider& c, const ColliderState& s, const Pose& p) {
+    if (c.shape() == Collider::Shape::Terrain)
+        return btTransform(btQuaternion::getIdentity(), toBt(p.position + c.center() + s.shapeOffset));
+    return btTransform(toBt(p.rotation), toBt(p.position + p.rotation * (c.center() * p.scale)));
 }
 
 void notifyComponents(const Ref<GameObject>& target, const auto& call) {
@@ -382,7 +389,7 @@ void PhysicsWorld::Impl::buildShape(Collider& c) {
 }
 
 RigidBody* PhysicsWorld::Impl::nearestBody(const Collider& c) const {
-    if (c.shape() == Collider::Shape::Terrain || c.mover()) return nullptr;
+    if (c.shape() == Collider::Shape::Terrain) return nullptr;
     for (const GameObject* o = &c.gameObject(); o; o = o->parent())
         for (auto& comp : o->components())
             if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->detail().world == &owner) return rb;
@@ -409,7 +416,8 @@ void PhysicsWorld::Impl::place(Collider& c) {
     RigidBody* body = nearestBody(c);
     s.body = body;
     if (!s.shape) return;
-    if (body && !c.isTrigger()) {
+    // A mover's capsule moves with the mover, not the body: it only reports the body as its own.
+    if (body && !c.isTrigger() && !c.mover()) {
         body->detail().colliders.push_back(&c);
         s.inCompound = true;
         rebuildBody(*body);
@@ -420,8 +428,7 @@ void PhysicsWorld::Impl::place(Collider& c) {
     s.object->setCollisionFlags(c.isTrigger() ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE : flags);
     setAwake(s, true);
     s.pose = poseOf(c.gameObject());
-    const Vec3 centre = s.pose.position + s.pose.rotation * (c.center() * s.pose.scale + s.shapeOffset);
-    btTransform t(toBt(s.pose.rotation), toBt(centre));
+    btTransform t = looseTransform(c, s, s.pose);
     s.object->setWorldTransform(t);
     s.object->setInterpolationWorldTransform(t);
     world->addCollisionObject(s.object.get(), kAllFilter, kAllFilter);
@@ -437,8 +444,7 @@ void PhysicsWorld::Impl::placeLoose(Collider& c) {
         return;
     }
     s.pose = p;
-    const Vec3 centre = p.position + p.rotation * (c.center() * p.scale + s.shapeOffset);
-    btTransform t(toBt(p.rotation), toBt(centre));
+    btTransform t = looseTransform(c, s, p);
     s.object->setWorldTransform(t);
     s.object->setInterpolationWorldTransform(t);
     if (!s.awake) setAwake(s, true);
@@ -482,6 +488,13 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     // One collider at the centre of mass, unrotated, is the body's shape itself: cheaper, and Bullet's swept
     // tests only run for convex body shapes.
     const bool direct = parts.size() == 1 && std::fabs(parts[0].rotation.w) > 1.0f - 1e-6f;
+    bs.direct = direct;
+    bs.partPositions.clear();
+    bs.partRotations.clear();
+    for (auto& part : parts) {
+        bs.partPositions.push_back(part.position);
+        bs.partRotations.push_back(part.rotation);
+    }
     // Diagonal inertia about the centre of mass: each part's own, plus the parallel-axis term.
     Vec3 inertia(0.0f);
     float minInner = std::numeric_limits<float>::max();
@@ -526,6 +539,37 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     rb.setCcdSweptSphereRadius(bs.ccd ? 0.9f * minInner : 0.0f);
     bs.written = bp;
     if (wasInWorld) world->addRigidBody(&rb, kAllFilter, kAllFilter);
+}
+
+void PhysicsWorld::Impl::followParts(RigidBody& b, const Pose& bp) {
+    // Colliders on child objects (a zombie's limbs) may be animated relative to the body.
+    BodyState& bs = b.detail();
+    const Quat inv = glm::inverse(bp.rotation);
+    bool moved = false;
+    for (size_t i = 0; i < bs.colliders.size(); ++i) {
+        const Collider& c = *bs.colliders[i];
+        if (&c.gameObject() == &b.gameObject()) continue;
+        Pose cp = poseOf(c.gameObject());
+        Vec3 position = inv * (cp.position + cp.rotation * (c.center() * cp.scale) - bp.position);
+        Quat rotation = glm::normalize(inv * cp.rotation);
+        // Rounding in the world placement is no movement.
+        if (glm::length(position - bs.partPositions[i]) < 1e-4f &&
+            std::fabs(glm::dot(rotation, bs.partRotations[i])) > 1.0f - 1e-7f)
+            continue;
+        if (bs.direct) {
+            rebuildBody(b);
+            return;
+        }
+        bs.partPositions[i] = position;
+        bs.partRotations[i] = rotation;
+        bs.compound->updateChildTransform(static_cast<int>(i),
+                                          btTransform(toBt(rotation), toBt(position - bs.comOffset)), false);
+        moved = true;
+    }
+    if (moved) {
+        bs.compound->recalculateLocalAabb();
+        world->updateSingleAabb(bs.body.get());
+    }
 }
 
 void PhysicsWorld::Impl::addCollider(Collider& c) {
@@ -632,6 +676,7 @@ void PhysicsWorld::Impl::pushTransforms(bool countIdle) {
             }
             world->updateSingleAabb(&rb);
         }
+        if (!bs.colliders.empty()) followParts(*b, p);
         bs.preStepVelocity = toVec(rb.getLinearVelocity());
     }
 }

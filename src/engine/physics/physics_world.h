@@ -12,7 +12,8 @@ namespace engine {
 // object is active; it steps after every component's physicsTick.
 //
 // Trigger entries need a rigid body (kinematic counts) or a CharacterMover on at least one side, so static
-// triggers never report the static scenery they were placed in.
+// triggers never report the static scenery they were placed in. Collision entries need a dynamic body on at
+// least one side.
 class PhysicsWorld : public SceneSystem {
 public:
     explicit PhysicsWorld(Scene& scene);

@@ -41,7 +41,8 @@ public:
     void addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode = ForceMode::Force);
     void addTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
 
-    // Swept tests for fast small bodies (bullets): they stop at thin walls instead of tunnelling.
+    // Swept tests for fast small bodies (bullets): they stop at thin walls instead of tunnelling. Bullet
+    // sweeps only single-shape bodies: one collider, unrotated relative to the body's object.
     void setContinuousCollision(bool on);
     bool continuousCollision() const;
 

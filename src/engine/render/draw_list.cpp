@@ -24,10 +24,10 @@ namespace {
 
 // The sun's light, warm, and the flashlight's: bright and a little cold, reaching well down the road.
 const Vec3 kSunColor{0.62f, 0.58f, 0.5f};
-const Vec3 kFlashColor{2.4f, 2.35f, 2.2f};
-constexpr float kFlashInnerDegrees = 13.0f;
-constexpr float kFlashOuterDegrees = 24.0f;
-constexpr float kFlashRange = 38.0f;
+const Vec3 kFlashColor{2.3f, 2.25f, 2.1f};
+constexpr float kFlashInnerDegrees = 15.0f;
+constexpr float kFlashOuterDegrees = 30.0f;
+constexpr float kFlashRange = 45.0f;
 const Vec3 kDayZenith{0.26f, 0.46f, 0.82f};
 const Vec3 kNightZenith{0.008f, 0.01f, 0.03f};
 const Vec3 kNightHorizon{0.03f, 0.04f, 0.065f};
@@ -266,6 +266,10 @@ void buildDrawList(Scene& scene, Vec2 screenSize, DrawList& out) {
     if (flashObj) {
         L.spot = true;
         L.spotPosition = flashObj->transform().position();
+        // Carried by the player it hangs at the body's height; held at the eye it lights what is seen
+        // (and the horse's neck from above, not from behind).
+        if (cameraObj && flashObj->parent() && cameraObj->isDescendantOf(*flashObj->parent()))
+            L.spotPosition.y = std::max(L.spotPosition.y, cameraObj->transform().position().y);
         L.spotDirection = glm::normalize(flashObj->transform().forward());
         L.spotCosInner = std::cos(glm::radians(kFlashInnerDegrees));
         L.spotCosOuter = std::cos(glm::radians(kFlashOuterDegrees));

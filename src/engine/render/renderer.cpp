@@ -432,12 +432,6 @@ void Renderer::draw(const DrawList& list) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (list.hasCamera) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        g.drawSky(list);
-        ++stats_.drawCalls;
-        stats_.triangles += 1;
-
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         // The view mirrors Z, so faces turned to the camera come out clockwise on screen.
@@ -446,6 +440,16 @@ void Renderer::draw(const DrawList& list) {
         glFrontFace(GL_CW);
         g.drawMeshes(list, stats_);
         glDisable(GL_CULL_FACE);
+
+        // The sky after the opaque scene, on the far plane: only the pixels nothing covered pay for it.
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        g.drawSky(list);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+        ++stats_.drawCalls;
+        stats_.triangles += 1;
+
         g.drawParticles(list, stats_);
     }
     g.drawUi(list, stats_);

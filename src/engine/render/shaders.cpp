@@ -23,7 +23,7 @@ namespace {
     "    float cone = smoothstep(uSpotParams.y, uSpotParams.x, dot(l, uSpotDir));\n"            \
     "    float r = clamp(1.0 - (d * d) / (uSpotParams.z * uSpotParams.z), 0.0, 1.0);\n"          \
     "    float facing = clamp((dot(n, -l) + wrap) / (1.0 + wrap), 0.0, 1.0);\n"                   \
-    "    return uSpotColor * (cone * r * r * facing);\n"                                         \
+    "    return uSpotColor * (cone * r * r * facing / (1.0 + d * 0.1));\n"                       \
     "}\n"                                                                                        \
     "vec3 applyFog(vec3 c, vec3 world) {\n"                                                      \
     "    float fd = length(world - uCameraPos) * uFogDensity;\n"                                 \

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/input/input.h"
 
@@ -14,8 +15,26 @@ namespace {
 // SDL's video part is shared by every window of the process.
 int gVideoUsers = 0;
 
+bool hasEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
 bool acquireVideo(std::string& error) {
-    if (gVideoUsers == 0) {
+#if defined(__linux__)
+    // Without a display SDL falls back to drawing offscreen, which would play a game nobody can see.
+    // Asking for a driver by name (SDL_VIDEODRIVER=offscreen) still gets it.
+    if (!hasEnv("DISPLAY") && !hasEnv("WAYLAND_DISPLAY") && !hasEnv("SDL_VIDEODRIVER")) {
+        error = "no display (DISPLAY is not set)";
+        return false;
+    }
+    // Only the display system that is there, so a dead DISPLAY fails here instead of trying the others.
+    if (!hasEnv("SDL_VIDEODRIVER")) {
+        if (!hasEnv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (!hasEnv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    }
+#endif
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         // A touch is a touch: no made-up mouse presses beside it, and no made-up touches from the mouse.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -23,6 +42,9 @@ bool acquireVideo(std::string& error) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = SDL_GetError();
             if (error.empty()) error = "no video device";
+#if defined(__linux__)
+            if (hasEnv("DISPLAY")) error = "no display at DISPLAY=" + std::string(std::getenv("DISPLAY")) + " (" + error + ")";
+#endif
             return false;
         }
     }
@@ -30,8 +52,10 @@ bool acquireVideo(std::string& error) {
     return true;
 }
 
+// The video part stays up once started, until the process ends: shutting it down unloads the GL
+// driver, and a window opened later in the same process would load it all over again.
 void releaseVideo() {
-    if (gVideoUsers > 0 && --gVideoUsers == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (gVideoUsers > 0) --gVideoUsers;
 }
 
 int sdlButton(int button) {
