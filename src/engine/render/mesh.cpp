@@ -22,6 +22,19 @@ float MeshData::boundingRadius() const {
     return std::sqrt(r2);
 }
 
+Bounds MeshData::bounds() const {
+    if (vertices.empty()) return {};
+    Vec3 lo(vertices.front().position), hi(lo);
+    for (const Vertex& v : vertices) {
+        lo = glm::min(lo, v.position);
+        hi = glm::max(hi, v.position);
+    }
+    Bounds b;
+    b.center = (lo + hi) * 0.5f;
+    for (const Vertex& v : vertices) b.radius = std::max(b.radius, glm::length(v.position - b.center));
+    return b;
+}
+
 void MeshBuilder::triangle(const Vec3& a, const Vec3& b, const Vec3& c, const Vec4& color) {
     const Vec3 n = faceNormal(a, b, c);
     out_->vertices.push_back({a, n, color});
@@ -90,6 +103,7 @@ MeshRegistry& MeshRegistry::global() {
 MeshId MeshRegistry::add(std::string name, MeshData data) {
     Entry e;
     e.name = std::move(name);
+    e.bounds = data.bounds();
     e.data = std::move(data);
     e.revision = 1;
     e.live = true;
@@ -105,6 +119,7 @@ MeshId MeshRegistry::find(std::string_view name) const {
 
 bool MeshRegistry::update(MeshId id, MeshData data) {
     if (id == kNoMesh || id >= entries_.size() || !entries_[id].live) return false;
+    entries_[id].bounds = data.bounds();
     entries_[id].data = std::move(data);
     ++entries_[id].revision;
     return true;
@@ -121,6 +136,11 @@ void MeshRegistry::remove(MeshId id) {
 const MeshData* MeshRegistry::get(MeshId id) const {
     if (id == kNoMesh || id >= entries_.size() || !entries_[id].live) return nullptr;
     return &entries_[id].data;
+}
+
+Bounds MeshRegistry::bounds(MeshId id) const {
+    if (id == kNoMesh || id >= entries_.size() || !entries_[id].live) return {};
+    return entries_[id].bounds;
 }
 
 uint32_t MeshRegistry::revision(MeshId id) const {

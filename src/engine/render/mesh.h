@@ -16,11 +16,19 @@ struct Vertex {
     Vec4 color{1.0f};
 };
 
+// A sphere holding every vertex of a mesh, in its local space.
+struct Bounds {
+    Vec3 center{0.0f};
+    float radius = 0.0f;
+};
+
 struct MeshData {
     std::vector<Vertex> vertices;  // three per triangle
     size_t triangleCount() const { return vertices.size() / 3; }
-    // Radius around the local origin that holds every vertex (for culling and tests).
+    // Radius around the local origin that holds every vertex.
     float boundingRadius() const;
+    // Around the middle of the vertices' box: tighter for meshes away from their origin (ground chunks).
+    Bounds bounds() const;
 };
 
 // Appends faces to a mesh. A face's corners come in the order that makes cross(b - a, c - a) point out of
@@ -62,6 +70,8 @@ public:
     void remove(MeshId id);
 
     const MeshData* get(MeshId id) const;
+    // For culling; empty for an unknown id.
+    Bounds bounds(MeshId id) const;
     // Bumped by every update, so GPU copies know when they are stale.
     uint32_t revision(MeshId id) const;
     const std::string& name(MeshId id) const;
@@ -71,6 +81,7 @@ private:
     struct Entry {
         std::string name;
         MeshData data;
+        Bounds bounds;
         uint32_t revision = 0;
         bool live = false;
     };
