@@ -3,6 +3,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/core/math.h"
 
 namespace engine {
 class GameObject;
@@ -25,6 +26,9 @@ public:
     // Wakes a dormant zombie after `latency` seconds.
     void activateZombieDelayed(float latency);
     void activateZombie();
+    // A projectile struck `hitPart`, one of this zombie's body parts, at `hitPoint` with `damage`.
+    // Virtual so that tests can stand in for the zombie.
+    virtual void takeHit(engine::GameObject* hitPart, engine::Vec3 hitPoint, int damage);
 
 private:
     engine::Ref<engine::GameObject> attackTarget_;

@@ -1,6 +1,7 @@
 // The CPU half of the renderer: what a frame draws, worked out from the scene without any GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -242,8 +243,56 @@ TEST(DrawList, GameSceneIsDressedAndDrawnInFewCalls) {
         });
     EXPECT_EQ(zombies->instances.size(), activeZombies);
     EXPECT_GT(activeZombies, 0u);
-    const engine::MeshId ground = engine::MeshRegistry::global().find("ground:Level_01");
-    ASSERT_NE(list.batchOf(ground), nullptr);
+    // The ground in chunks: those ahead drawn, those behind the rider left out.
+    size_t groundDrawn = 0;
+    for (const engine::MeshBatch& b : list.batches)
+        for (const GameObject* o : b.owners) groundDrawn += o->name().rfind("GroundChunk_", 0) == 0;
+    const size_t groundChunks = s.findObject("Terrain")->childCount();
+    EXPECT_GT(groundDrawn, 0u);
+    EXPECT_LT(groundDrawn, groundChunks);
+    EXPECT_GT(list.culled, 0u);
+}
+
+// What the camera cannot see is left out before it reaches the GPU; what it can see never is.
+TEST(DrawList, InstancesOutOfViewOrDeepInFogAreCulled) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+        float scale;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"straight ahead", {0, 0, 10}, 1.0f, true},
+        {"behind the camera", {0, 0, -10}, 1.0f, false},
+        {"far off to the side", {60, 0, 10}, 1.0f, false},
+        {"centre off to the side, big enough to reach in", {60, 0, 10}, 120.0f, true},
+        {"above the view", {0, 40, 10}, 1.0f, false},
+        {"beyond the fog", {0, 0, 300}, 1.0f, false},
+        {"at the near edge of the fog's reach", {0, 0, 150}, 1.0f, true},
+    };
+    testing_support::TestApp t;
+    engine::Scene& s = t.scene();
+    camera(s);
+    engine::RenderSettings::of(s).fogDensity = 0.012f;
+    const engine::MeshId mesh = cubeMesh("cull_cube");
+    std::vector<GameObject*> objects;
+    for (const Case& c : cases) {
+        GameObject& o = meshObject(s, c.what, mesh, c.at);
+        o.transform().setLocalScale(Vec3(c.scale));
+        objects.push_back(&o);
+    }
+    engine::DrawList list = engine::buildDrawList(s, kScreen);
+    const engine::MeshBatch* batch = list.batchOf(mesh);
+    ASSERT_NE(batch, nullptr);
+    size_t expectedCulled = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const bool drawn = std::find(batch->owners.begin(), batch->owners.end(), objects[i]) != batch->owners.end();
+        EXPECT_EQ(drawn, cases[i].drawn);
+        expectedCulled += !cases[i].drawn;
+    }
+    EXPECT_EQ(list.culled, expectedCulled);
+    engine::MeshRegistry::global().remove(mesh);
 }
 
 TEST(DrawList, EachHorseIsDrawnWithItsOwnCoat) {
@@ -268,10 +317,17 @@ TEST(DrawList, EachHorseIsDrawnWithItsOwnCoat) {
 TEST(DrawList, ALevelsGroundLeavesTheRegistryWithTheLevel) {
     render_test::GameRun game;
     game.play(1);
+    const size_t before = engine::MeshRegistry::global().liveCount();
     content::meshes::dressScene(game.scene());
-    ASSERT_NE(engine::MeshRegistry::global().find("ground:Level_01"), engine::kNoMesh);
+    std::vector<engine::MeshId> owned;
+    for (MeshRenderer* r : game.scene().findComponents<MeshRenderer>())
+        if (r->ownsMesh) owned.push_back(r->mesh);
+    ASSERT_FALSE(owned.empty());
+    for (engine::MeshId id : owned) EXPECT_NE(engine::MeshRegistry::global().get(id), nullptr);
     game.app->scenes().loadNow("MainMenu");
-    EXPECT_EQ(engine::MeshRegistry::global().find("ground:Level_01"), engine::kNoMesh);
+    for (engine::MeshId id : owned) EXPECT_EQ(engine::MeshRegistry::global().get(id), nullptr);
+    // Only the shared meshes (horse, zombies, trees) stay, registered once for good.
+    EXPECT_LE(engine::MeshRegistry::global().liveCount(), before + 5);
 }
 
 }  // namespace

@@ -158,13 +158,14 @@ MeshData terrain(const HeightGrid& grid, float routeX, float flatHalfWidth) {
             for (int t = 0; t < 2; ++t) {
                 const Vec3 c = (*tris[t][0] + *tris[t][1] + *tris[t][2]) / 3.0f;
                 const float fromRoute = std::abs(c.x - routeX);
-                const float jitter = hash01(ix, iz, t);
+                const int hx = ix + grid.firstX, hz = iz + grid.firstZ;
+                const float jitter = hash01(hx, hz, t);
                 Vec4 color;
                 if (fromRoute < trackEdge - 0.6f + jitter * 1.0f) {
-                    color = shade(kDirt, 0.92f + 0.16f * hash01(ix, iz, t + 7));
+                    color = shade(kDirt, 0.92f + 0.16f * hash01(hx, hz, t + 7));
                 } else {
                     const float rise = std::clamp(c.y * 0.05f, -0.1f, 0.12f);
-                    color = shade(kGrass, 0.9f + 0.18f * hash01(ix, iz, t + 3) + rise);
+                    color = shade(kGrass, 0.9f + 0.18f * hash01(hx, hz, t + 3) + rise);
                 }
                 color.w = 1.0f;
                 b.triangle(*tris[t][0], *tris[t][1], *tris[t][2], color);
@@ -172,6 +173,27 @@ MeshData terrain(const HeightGrid& grid, float routeX, float flatHalfWidth) {
         }
     }
     return m;
+}
+
+std::vector<HeightGrid> chunks(const HeightGrid& grid, int cells) {
+    std::vector<HeightGrid> out;
+    if (grid.samplesX < 2 || grid.samplesZ < 2 || !grid.height) return out;
+    cells = std::max(cells, 1);
+    for (int z0 = 0; z0 + 1 < grid.samplesZ; z0 += cells) {
+        for (int x0 = 0; x0 + 1 < grid.samplesX; x0 += cells) {
+            HeightGrid c;
+            c.samplesX = std::min(cells, grid.samplesX - 1 - x0) + 1;
+            c.samplesZ = std::min(cells, grid.samplesZ - 1 - z0) + 1;
+            c.spacing = grid.spacing;
+            c.originX = grid.originX + static_cast<float>(x0) * grid.spacing;
+            c.originZ = grid.originZ + static_cast<float>(z0) * grid.spacing;
+            c.firstX = grid.firstX + x0;
+            c.firstZ = grid.firstZ + z0;
+            c.height = [h = grid.height, x0, z0](int ix, int iz) { return h(ix + x0, iz + z0); };
+            out.push_back(std::move(c));
+        }
+    }
+    return out;
 }
 
 engine::MeshId horseMesh(Coat coat) {

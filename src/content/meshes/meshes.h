@@ -1,6 +1,7 @@
 #pragma once
 // The game's procedural low-poly meshes: flat-shaded, coloured per vertex, built in code.
 #include <functional>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/render/mesh.h"
@@ -28,7 +29,15 @@ struct HeightGrid {
     float originX = 0.0f;  // local x, z of sample (0, 0)
     float originZ = 0.0f;
     std::function<float(int, int)> height;
+    // Where sample (0, 0) is in the whole field, when this grid is one chunk of it: keeps the colour
+    // patchwork seamless from chunk to chunk.
+    int firstX = 0;
+    int firstZ = 0;
 };
+
+// The grid cut into chunks of at most `cells` x `cells` cells (sharing their edge samples), so that the
+// renderer can leave out the ground behind the camera.
+std::vector<HeightGrid> chunks(const HeightGrid& grid, int cells);
 
 // Grass-green ground with a brown dirt track along x = routeX (inside the flat band), each face slightly
 // varied in colour for the low-poly look.

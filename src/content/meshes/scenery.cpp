@@ -25,6 +25,8 @@ constexpr float kFallbackWidth = 200.0f;
 constexpr float kFallbackLength = 400.0f;
 constexpr float kFallbackSpacing = 4.0f;
 
+constexpr int kChunkCells = 20;
+
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 MeshRenderer& addRenderer(GameObject& obj, engine::MeshId mesh, const Vec4& tint = Vec4(1.0f), bool owns = false) {
@@ -33,6 +35,18 @@ MeshRenderer& addRenderer(GameObject& obj, engine::MeshId mesh, const Vec4& tint
     r.tint = tint;
     r.ownsMesh = owns;
     return r;
+}
+
+// The ground as chunks under `parent`, each its own mesh, so the renderer draws only those in view.
+void addGround(engine::Scene& scene, GameObject& parent, const HeightGrid& grid, float routeX, float flatHalfWidth,
+               const std::string& name) {
+    int n = 0;
+    for (const HeightGrid& c : chunks(grid, kChunkCells)) {
+        GameObject& chunk = scene.createObject("GroundChunk_" + std::to_string(n), &parent);
+        const std::string meshName = "ground:" + name + ":" + std::to_string(n++);
+        addRenderer(chunk, engine::MeshRegistry::global().add(meshName, terrain(c, routeX, flatHalfWidth)), Vec4(1.0f),
+                    true);
+    }
 }
 
 // Rows of pines on both sides of the route, far enough out to leave the flat band open.
@@ -84,7 +98,6 @@ bool dressLevel(engine::Scene& scene, GameObject& levelRoot) {
 
     GameObject& scenery = scene.createObject("Scenery", &levelRoot);
     scenery.transform().setLocalPosition(Vec3(0.0f));
-    const std::string meshName = "ground:" + levelRoot.name();
     float routeX = 0.0f, halfWidth = kFallbackWidth * 0.5f, length = kFallbackLength;
     uint64_t seed = std::hash<std::string>{}(levelRoot.name());
     if (field) {
@@ -101,8 +114,7 @@ bool dressLevel(engine::Scene& scene, GameObject& levelRoot) {
         halfWidth = s.width * 0.5f;
         length = s.length;
         seed = static_cast<uint64_t>(s.seed);
-        addRenderer(t.gameObject(), engine::MeshRegistry::global().add(meshName, terrain(grid, s.routeX, s.flatHalfWidth)),
-                    Vec4(1.0f), true);
+        addGround(scene, t.gameObject(), grid, s.routeX, s.flatHalfWidth, levelRoot.name());
         // Trees are placed in the scenery's space; the terrain's route is in the terrain's.
         routeX += t.transform().position().x - scenery.transform().position().x;
     } else {
@@ -115,8 +127,7 @@ bool dressLevel(engine::Scene& scene, GameObject& levelRoot) {
         grid.originX = routeX - kFallbackWidth * 0.5f;
         grid.originZ = -20.0f;
         grid.height = [](int, int) { return 0.0f; };
-        addRenderer(scenery, engine::MeshRegistry::global().add(meshName, terrain(grid, routeX, 8.0f)), Vec4(1.0f),
-                    true);
+        addGround(scene, scenery, grid, routeX, 8.0f, levelRoot.name());
         halfWidth = kFallbackWidth * 0.5f + std::abs(routeX);
     }
     plantTreeLines(scene, scenery, routeX, halfWidth, length, field, seed);

@@ -136,6 +136,47 @@ void collectUi(Scene& scene, DrawList& out) {
     }
 }
 
+// Drops the instances the camera cannot see: outside the view, or so deep in the fog that nothing of
+// them shows. The GPU would clip them anyway, but only after shading every vertex.
+void cullBatches(DrawList& out) {
+    const Mat4 m = out.projection * out.view;
+    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    Vec4 planes[6] = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+                      row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+    for (Vec4& p : planes) p /= glm::length(Vec3(p));
+    // Past this distance the fog leaves less than one step of 255 of the object's own colour.
+    const float fogReach = out.lighting.fog && out.lighting.fogDensity > 0.0f ? 2.36f / out.lighting.fogDensity : 1e30f;
+
+    const MeshRegistry& meshes = MeshRegistry::global();
+    size_t kept = 0;
+    for (MeshBatch& b : out.batches) {
+        const Bounds local = meshes.bounds(b.mesh);
+        size_t n = 0;
+        for (size_t i = 0; i < b.instances.size(); ++i) {
+            const Mat4& model = b.instances[i].model;
+            const Vec3 c{model * Vec4(local.center, 1.0f)};
+            const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+            const float r = local.radius * scale;
+            bool visible = glm::length(c - out.cameraPosition) - r <= fogReach;
+            for (const Vec4& p : planes) visible = visible && glm::dot(Vec3(p), c) + p.w >= -r;
+            if (!visible) {
+                ++out.culled;
+                continue;
+            }
+            b.instances[n] = b.instances[i];
+            b.owners[n] = b.owners[i];
+            ++n;
+        }
+        b.instances.resize(n);
+        b.owners.resize(n);
+        if (n > 0) {
+            if (&out.batches[kept] != &b) out.batches[kept] = std::move(b);
+            ++kept;
+        }
+    }
+    out.batches.resize(kept);
+}
+
 }  // namespace
 
 Vec4 pressedLook(const Vec4& color) { return {color.x * 0.68f, color.y * 0.68f, color.z * 0.68f, color.w}; }
@@ -164,6 +205,7 @@ void DrawList::clear() {
     view = projection = Mat4(1.0f);
     cameraPosition = Vec3(0.0f);
     lighting = Lighting{};
+    culled = 0;
     for (MeshBatch& b : batches) {
         b.instances.clear();
         b.owners.clear();
@@ -290,6 +332,7 @@ void buildDrawList(Scene& scene, Vec2 screenSize, DrawList& out) {
         out.view = viewMatrixFor(out.cameraPosition, t.rotation());
         out.projection = projectionFor(fov, screenSize.x / screenSize.y, out.nearClip, out.farClip);
         if (const auto* particles = scene.system<ParticleBuffer>()) out.particles = particles->particles;
+        cullBatches(out);
     } else {
         // Nothing to look through: the 3D part is not drawn at all.
         for (MeshBatch& b : out.batches) b.instances.clear();

@@ -92,7 +92,8 @@ struct DrawList {
     float farClip = 400.0f;
     Lighting lighting;
 
-    std::vector<MeshBatch> batches;
+    std::vector<MeshBatch> batches;  // only what the camera can see
+    size_t culled = 0;               // instances left out as out of view or lost in the fog
     std::vector<Particle> particles;
 
     std::vector<UiVertex> uiVertices;
@@ -115,8 +116,8 @@ Vec4 disabledLook(const Vec4& color);
 
 // The frame as the scene stands: the first active camera tagged "MainCamera" (a Camera component's field of
 // view and clip planes, or the defaults), the sun from an active "Directional Light", the spot light from
-// an active "FlashLight", the scene's RenderSettings, every active MeshRenderer batched by mesh, the
-// particles, and every shown Canvas's images and texts in hierarchy order.
+// an active "FlashLight", the scene's RenderSettings, every active MeshRenderer in view batched by mesh,
+// the particles, and every shown Canvas's images and texts in hierarchy order.
 DrawList buildDrawList(Scene& scene, Vec2 screenSize);
 // The same into an existing list, reusing its storage.
 void buildDrawList(Scene& scene, Vec2 screenSize, DrawList& out);

@@ -1,0 +1,37 @@
+#include "effects/bullet.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_types.h"
+#include "engine/physics/rigid_body.h"
+#include "zombies/zombie_ai.h"
+
+namespace {
+
+// The bullet's own speed just before the contact. Its body's velocity is read after the contact was
+// solved, when a head-on hit has already lost most of it.
+float speedBeforeContact(const engine::Collision& c) {
+    const engine::Vec3 other = c.rigidBody ? c.rigidBody->velocity() : engine::Vec3(0.0f);
+    return glm::length(other - c.relativeVelocity);
+}
+
+}  // namespace
+
+void Bullet::collided(const engine::Collision& collision) {
+    // One bullet, one hit: what it touches while it waits for removal does nothing.
+    if (spent_) return;
+    if (speedBeforeContact(collision) < 1.0f) return;
+    spent_ = true;
+
+    engine::GameObject* part = collision.collider ? &collision.collider->gameObject() : collision.gameObject;
+    if (part) {
+        Zombie_AI* zombie = part->getComponentInParent<Zombie_AI>(true);
+        if (zombie && !zombie->isDead()) {
+            const engine::Vec3 point =
+                collision.contacts.empty() ? transform().position() : collision.contacts.front().point;
+            zombie->takeHit(part, point, damage);
+        }
+    }
+    scene().destroy(gameObject(), 0.1f);
+}

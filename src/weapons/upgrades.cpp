@@ -1,0 +1,1 @@
+#include "weapons/upgrades.h"
