@@ -36,8 +36,10 @@ void FirstPersonController::started() {
             engine::log::error("CurrentHorse " + std::to_string(currentHorse) + " is not a horse; riding horse 0");
             currentHorse = 0;
         }
-        engine::GameObject& h =
-            scene().instantiate(horseTemplates[currentHorse], transform().position(), transform().rotation());
+        // Created under the ground behind the body; placement and the walk carry it from then on.
+        engine::GameObject& h = scene().instantiate(
+            horseTemplates[currentHorse],
+            transform().position() + engine::Vec3(0.0f, -5.7f, 0.0f) - transform().forward() * 1.1f, engine::kIdentityQuat);
         horse = h.getComponent<Horse>();
     }
 
