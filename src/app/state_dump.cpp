@@ -10,6 +10,7 @@
 #include "engine/ui/ui_system.h"
 #include "game_flow/game_controller.h"
 #include "player/first_person_controller.h"
+#include "weapons/weapon_controller.h"
 
 namespace app {
 
@@ -45,6 +46,10 @@ std::string dumpState(engine::App& app) {
                                {"pitch", rounded(e.x)},
                                {"dead", player->bDead}};
         }
+        if (auto* weapons = scene->findComponent<WeaponController>(); weapons && weapons->currentWeapon())
+            state["weapon"] = {{"index", weapons->weaponIndex},
+                               {"bullets", weapons->getBulletCount()},
+                               {"magazines", weapons->getMagazineCount()}};
         nlohmann::ordered_json buttons = nlohmann::ordered_json::array();
         if (auto* ui = scene->system<engine::UiSystem>())
             for (engine::Button* b : ui->shownButtons()) buttons.push_back(b->gameObject().path());

@@ -62,7 +62,6 @@ int runWindowed(engine::App& app, const WindowOptions& o) {
     engine::WindowConfig config;
     config.width = o.width;
     config.height = o.height;
-    config.hidden = o.hidden;
     std::unique_ptr<engine::Window> window = engine::Window::open(config, error);
     if (!window) return fail("cannot open a window: " + error);
     engine::Renderer renderer;

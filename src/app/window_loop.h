@@ -20,7 +20,6 @@ struct WindowOptions {
     std::optional<double> seconds;        // stop after this much real time
     std::string screenshotPath;           // write the last frame here as a PNG, then stop
     std::vector<ScriptEvent> script;      // timed input, in real seconds from the start
-    bool hidden = false;                  // no window on screen (tests)
 };
 
 // Opens the window, loads the scene and runs frames of real time, drawing each, until the window is

@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "content/level_data.h"
+#include "content/weapon_data.h"
 
 namespace content {
 
 // Everything read from content/ at start-up, checked before anything plays.
 struct GameContent {
     std::vector<LevelData> levels;
+    std::vector<WeaponData> weapons;  // content/weapons.json, in shop order
 };
 
 // Loads and checks every content file under `dir`; on a fault returns false with one line in `error`.

@@ -5,6 +5,7 @@
 #include "content/horse_templates.h"
 #include "content/level_template.h"
 #include "content/ui_builder.h"
+#include "content/weapon_templates.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
@@ -20,7 +21,9 @@
 #include "game_flow/game_controller.h"
 #include "game_flow/level_end_buttons.h"
 #include "game_flow/level_progress.h"
+#include "player/camera_shake.h"
 #include "player/first_person_controller.h"
+#include "player/pllayer_breath.h"
 #include "shop/item_manager.h"
 #include "weapons/weapon_controller.h"
 
@@ -74,8 +77,13 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     camera.setTag("MainCamera");
     camera.transform().setLocalPosition({0.0f, 2.2f, 0.0f});
     camera.addComponent<engine::Camera>();
+    camera.addComponent<CameraShake>();
+    // The guns go in before their controller, which collects them when it is created.
     engine::GameObject& holder = scene.createObject("WeaponHolder", &camera);
-    player.weaponController = &holder.addComponent<WeaponController>();
+    content::buildWeaponSet(scene, holder, gameContent.weapons);
+    holder.addComponent<PllayerBreath>();
+    auto& weaponController = holder.addComponent<WeaponController>();
+    player.weaponController = &weaponController;
 
     scene.createObject("AdMobAds").addComponent<AdMobAds>();
 
@@ -95,6 +103,11 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
         .setColor({0.9f, 0.15f, 0.1f, 1.0f});
     gc.tutorial = &tutorial;
     gc.outOfAmmoMessage = &outOfAmmo;
+    // Ammunition, bottom right: bullets in the gun and spare magazines.
+    weaponController.bulletText =
+        &content::makeLabel(scene, hud, "BulletText", "0", {{1.0f, 0.0f}, {-220.0f, 50.0f}, {140.0f, 60.0f}}, 44);
+    weaponController.magazineText =
+        &content::makeLabel(scene, hud, "MagazineText", "0", {{1.0f, 0.0f}, {-80.0f, 50.0f}, {100.0f, 60.0f}}, 36);
 
     // The shop, opened from the window between levels.
     engine::GameObject& weapons = content::makeWindow(scene, "WeaponWindow");

@@ -100,7 +100,7 @@ void Weapon::frameTick(float dt) {
         else
             fireSingle();
         // Also after a shot that found the gun empty.
-        if (isBoltAction && gameObject().activeInHierarchy()) {
+        if (isBoltAction) {
             setTimeScale(animationSpeedMultiplier > defaultAnimationSpeed ? 3.0f * animationSpeedMultiplier
                                                                           : animationSpeedMultiplier);
             ++boltCycles_;

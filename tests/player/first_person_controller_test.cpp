@@ -112,7 +112,7 @@ TEST_F(PlayerTest, RaisedTimeScaleSlowsTheWalkAndTheHorse) {
         player->startWalking();
         app().time().timeScale = c.timeScale;
         t.frames(30);
-        EXPECT_FLOAT_EQ(player->getHorse()->speedMultiplier, c.multiplier);
+        EXPECT_FLOAT_EQ(player->getHorse()->speedMultiplier(), c.multiplier);
         // Horizontal speed follows the view's pitch (20 degrees down) and the compensation.
         const float expected = player->m_WalkSpeed * std::cos(glm::radians(20.0f)) * c.multiplier;
         EXPECT_NEAR(std::hypot(player->m_MoveDir.x, player->m_MoveDir.z), expected, 1e-3f);

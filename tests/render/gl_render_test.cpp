@@ -8,6 +8,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "render_support.h"
@@ -156,6 +157,42 @@ TEST_F(GlRender, RenderTargetsKeepTheirOwnPixels) {
     EXPECT_EQ(r.mean(0, 0, 16, 8), Vec4(1.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_EQ(b.mean(0, 0, 8, 4), Vec4(0.0f, 0.0f, 1.0f, 1.0f));
     EXPECT_NE(red.texture(), blue.texture());
+}
+
+// A picture is read from <content>/pictures/<name>.png; one that is not there is a dark placeholder and a
+// single logged error, however often it is drawn.
+TEST_F(GlRender, PicturesComeFromTheContentFolderOrAPlaceholder) {
+    constexpr int W = 200, H = 100;
+    const auto folder = testing_support::freshTempDir("pictures");
+    std::filesystem::create_directories(folder / "pictures");
+    std::vector<uint8_t> green(8 * 8 * 4);
+    for (size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
+    std::string error;
+    ASSERT_TRUE(engine::writePng((folder / "pictures" / "meadow.png").string(), 8, 8, green, error)) << error;
+    engine::Renderer pictures;
+    ASSERT_TRUE(pictures.init(folder.string(), error)) << error;
+
+    testing_support::TestApp t;
+    engine::Scene& s = t.scene();
+    GameObject& window = content::makeWindow(s, "Window");
+    engine::Image& left = content::makeImage(s, window, "Left", {{0.25f, 0.5f}, {0, 0}, {600, 700}}, Vec4(1.0f));
+    engine::Image& right = content::makeImage(s, window, "Right", {{0.75f, 0.5f}, {0, 0}, {600, 700}}, Vec4(1.0f));
+    left.setPictureName("meadow");
+    right.setPictureName("no_such_picture");
+    engine::LogCapture log;
+    Pixels p;
+    for (int frame = 0; frame < 3; ++frame) p = render_test::drawOffscreen(pictures, s, W, H);
+    const Vec4 shown = p.at(W / 4, H / 2), missing = p.at(3 * W / 4, H / 2);
+    EXPECT_GT(shown.y, 0.9f);
+    EXPECT_LT(shown.x, 0.1f);
+    EXPECT_LT(Pixels::luminance(missing), 0.3f) << "the placeholder is dark, not a white sheet";
+    EXPECT_GT(Pixels::luminance(missing), 0.05f);
+    int errors = 0;
+    for (const engine::LogLine& l : log.lines()) errors += l.level == engine::LogLevel::Error;
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(log.containsPart("no_such_picture"));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 TEST_F(GlRender, ShadersStayInsideGlslEs300) {

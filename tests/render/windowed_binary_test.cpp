@@ -50,6 +50,11 @@ bool haveDisplay() {
     return (d && *d) || (w && *w);
 }
 
+// A skip has to come from the test body itself.
+#define UT_NEED_DISPLAY() \
+    if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY is not set); windowed runs skipped"
+
+
 class WindowedGame : public ::testing::Test {
 protected:
     std::filesystem::path dir = testing_support::freshTempDir("windowed");
@@ -78,13 +83,10 @@ protected:
         r.err = s.str();
         return r;
     }
-    void needDisplay() {
-        if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY is not set); windowed runs skipped";
-    }
 };
 
 TEST_F(WindowedGame, ScreenshotIsThePngOfTheLastFrameAtTheWindowSize) {
-    needDisplay();
+    UT_NEED_DISPLAY();
     struct Case {
         const char* window;
         int w, h;
@@ -101,17 +103,19 @@ TEST_F(WindowedGame, ScreenshotIsThePngOfTheLastFrameAtTheWindowSize) {
 }
 
 TEST_F(WindowedGame, ScriptedTapsWorkInTheWindowToo) {
-    needDisplay();
+    UT_NEED_DISPLAY();
     ASSERT_EQ(run("prefs set CurrentLevel 3").code, 0);
-    // The same tap as the headless scenario, where the start button is drawn.
-    Outcome tapped = run("--scene Game --seconds 1.5 --dump-state --script " + std::string(UT_TEST_DATA_DIR) +
-                         "/scenario/tap_start.json");
+    // A tap where the start button is drawn, held long enough that a slow frame cannot swallow it.
+    const auto script = dir / "tap.json";
+    std::ofstream(script) << R"([{"at": 0.5, "touch": {"phase": "began", "x": 640, "y": 252}},
+                                 {"at": 1.2, "touch": {"phase": "ended", "x": 640, "y": 252}}])";
+    Outcome tapped = run("--scene Game --seconds 2 --dump-state --script " + script.string());
     ASSERT_EQ(tapped.code, 0) << tapped.err;
     EXPECT_EQ(tapped.state()["gameState"], 9) << tapped.out;  // level 3 opens with its cutscene
 }
 
 TEST_F(WindowedGame, EscapeOnTheMainMenuQuits) {
-    needDisplay();
+    UT_NEED_DISPLAY();
     const auto script = dir / "escape.json";
     std::ofstream(script) << R"([{"at": 0.3, "key": {"name": "Escape", "down": true}}])";
     const auto start = std::chrono::steady_clock::now();

@@ -357,13 +357,15 @@ bool Renderer::ready() const { return impl_ != nullptr; }
 bool Renderer::init(const std::string& contentDir, std::string& error) {
     auto impl = std::make_unique<Impl>();
     impl->contentDir = contentDir;
+    // The same shader bodies everywhere; only the header names desktop GL or GLES.
+    const shaders::Dialect dialect = epoxy_is_desktop_gl() ? shaders::Dialect::Desktop330 : shaders::Dialect::Es300;
     struct Slot {
         Uniforms* u;
         const shaders::Program* p;
     };
     for (Slot s : {Slot{&impl->mesh, &shaders::mesh()}, Slot{&impl->sky, &shaders::sky()},
                    Slot{&impl->particles, &shaders::particles()}, Slot{&impl->ui, &shaders::ui()}}) {
-        s.u->program = linkProgram(*s.p, shaders::Dialect::Desktop330, error);
+        s.u->program = linkProgram(*s.p, dialect, error);
         if (!s.u->program) return false;
     }
     glGenVertexArrays(1, &impl->emptyVao);

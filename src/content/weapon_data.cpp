@@ -1,0 +1,392 @@
+#include "content/weapon_data.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "engine/audio/synth.h"
+
+namespace content {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kModels[] = {"pistol", "pistol_pair", "revolver", "shotgun", "rifle", "sniper"};
+constexpr std::string_view kPairModel = "pistol_pair";
+constexpr int kMinUpgradeLevels = 3;
+constexpr int kMaxUpgradeLevels = 5;
+constexpr float kMinBulletSpeed = 40.0f;
+constexpr float kMaxBulletSpeed = 400.0f;
+
+std::string child(const std::string& path, std::string_view key) {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+std::string indexed(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
+
+// The value as written, cut short so a stray paragraph cannot swamp the line.
+std::string shown(const json& v) {
+    std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
+    constexpr size_t kMax = 40;
+    if (s.size() > kMax) {
+        size_t cut = kMax;
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+        s = s.substr(0, cut) + "...";
+    }
+    return s;
+}
+
+std::string oneLine(std::string s) {
+    std::replace(s.begin(), s.end(), '\n', ' ');
+    std::replace(s.begin(), s.end(), '\r', ' ');
+    return s;
+}
+
+std::string kindOf(const json& v) {
+    if (v.is_null()) return "null";
+    if (v.is_object()) return "an object";
+    if (v.is_array()) return "an array";
+    if (v.is_string()) return "a string";
+    if (v.is_boolean()) return "a bool";
+    if (v.is_number()) return "a number";
+    return "not a plain value";
+}
+
+std::string trim(float x) {
+    std::string s = std::to_string(x);
+    while (s.size() > 1 && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+// Notes the first key that appears twice in one object, with its path.
+class RepeatedKeys {
+public:
+    bool onEvent(json::parse_event_t event, const json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start: frames_.push_back({true, {}, {}, 0}); break;
+            case json::parse_event_t::array_start: frames_.push_back({false, {}, {}, 0}); break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                if (!frames_.empty()) frames_.pop_back();
+                itemDone();
+                break;
+            case json::parse_event_t::key:
+                if (!frames_.empty() && parsed.is_string()) {
+                    Frame& top = frames_.back();
+                    top.key = parsed.get<std::string>();
+                    if (!top.keys.insert(top.key).second && !found_) found_ = pathOfTop() + " has key " + shown(parsed) + " twice";
+                }
+                break;
+            case json::parse_event_t::value: itemDone(); break;
+        }
+        return true;
+    }
+    const std::optional<std::string>& found() const { return found_; }
+
+private:
+    struct Frame {
+        bool isObject;
+        std::set<std::string> keys;
+        std::string key;
+        size_t index;
+    };
+    void itemDone() {
+        if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
+    }
+    std::string pathOfTop() const {
+        std::string path;
+        for (size_t i = 0; i + 1 < frames_.size(); ++i)
+            path = frames_[i].isObject ? child(path, frames_[i].key) : indexed(path, frames_[i].index);
+        return path.empty() ? "top level" : path;
+    }
+    std::vector<Frame> frames_;
+    std::optional<std::string> found_;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::string& file) : file_(file) {}
+    const std::string& error() const { return error_; }
+
+    bool file(const json& j, std::vector<WeaponData>& out) {
+        if (!object(j, "", {"weapons"})) return false;
+        auto it = j.find("weapons");
+        if (it == j.end()) return fail("weapons", "is missing");
+        if (!it->is_array()) return wrongType(*it, "weapons", "an array of weapons");
+        if (it->empty()) return fail("weapons", "is empty, the player needs at least one weapon");
+        for (size_t i = 0; i < it->size(); ++i) {
+            const std::string path = indexed("weapons", i);
+            WeaponData& w = out.emplace_back();
+            if (!weapon((*it)[i], path, w)) return false;
+            if (w.weaponID != static_cast<int>(i))
+                return fail(child(path, "weaponID"), "= " + std::to_string(w.weaponID) +
+                                                         " is not the weapon's position in the list (" +
+                                                         std::to_string(i) + ")");
+            for (size_t k = 0; k < i; ++k)
+                if (out[k].name == w.name)
+                    return fail(child(path, "name"), "= " + shown(json(w.name)) + " is taken by " + indexed("weapons", k));
+        }
+        return true;
+    }
+
+private:
+    bool fail(const std::string& path, const std::string& what) {
+        error_ = file_ + ": " + (path.empty() ? std::string("top level") : path) + " " + what;
+        return false;
+    }
+    bool wrongType(const json& v, const std::string& path, std::string_view expected) {
+        return fail(path, "is " + kindOf(v) + ", expected " + std::string(expected));
+    }
+    bool object(const json& v, const std::string& path, std::initializer_list<std::string_view> known) {
+        if (!v.is_object()) return wrongType(v, path, "an object");
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (std::find(known.begin(), known.end(), it.key()) == known.end())
+                return fail(path, "has unknown key " + shown(json(it.key())));
+        return true;
+    }
+    template <typename F>
+    bool optional(const json& obj, const std::string& path, std::string_view key, F&& read) {
+        auto it = obj.find(std::string(key));
+        return it == obj.end() || read(*it, child(path, key));
+    }
+    template <typename F>
+    bool required(const json& obj, const std::string& path, std::string_view key, F&& read) {
+        auto it = obj.find(std::string(key));
+        if (it == obj.end()) return fail(child(path, key), "is missing");
+        return read(*it, child(path, key));
+    }
+
+    bool asBool(const json& v, const std::string& path, bool& out) {
+        if (!v.is_boolean()) return wrongType(v, path, "a bool");
+        out = v.get<bool>();
+        return true;
+    }
+    bool asInt(const json& v, const std::string& path, int& out, int atLeast) {
+        if (!v.is_number()) return wrongType(v, path, "an integer");
+        const double x = v.get<double>();
+        if (v.is_number_float() && std::trunc(x) != x) return fail(path, "= " + shown(v) + " is not a whole number");
+        if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(INT_MAX) : (x < INT_MIN || x > INT_MAX))
+            return fail(path, "= " + shown(v) + " is out of range");
+        const int n = v.is_number_float() ? static_cast<int>(x) : static_cast<int>(v.get<int64_t>());
+        if (n < atLeast) return fail(path, "= " + shown(v) + " is less than " + std::to_string(atLeast));
+        out = n;
+        return true;
+    }
+    // positive: > 0, else >= 0.
+    bool asFloat(const json& v, const std::string& path, float& out, bool positive) {
+        if (!v.is_number()) return wrongType(v, path, "a number");
+        const double x = v.get<double>();
+        if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return fail(path, "= " + shown(v) + " is not a finite number");
+        if (positive && !(x > 0.0)) return fail(path, "= " + shown(v) + " is not greater than 0");
+        if (!positive && x < 0.0) return fail(path, "= " + shown(v) + " is negative");
+        out = static_cast<float>(x);
+        return true;
+    }
+    bool asSound(const json& v, const std::string& path, std::string& out) {
+        if (!v.is_string()) return wrongType(v, path, "a sound name");
+        const std::string name = v.get<std::string>();
+        const auto& known = engine::synth::libraryNames();
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            return fail(path, "= " + shown(v) + " is not a sound of the library");
+        out = name;
+        return true;
+    }
+    bool ints(const json& v, const std::string& path, std::vector<int>& out) {
+        if (!v.is_array()) return wrongType(v, path, "an array of integers");
+        for (size_t i = 0; i < v.size(); ++i)
+            if (!asInt(v[i], indexed(path, i), out.emplace_back(), 1)) return false;
+        return true;
+    }
+
+    bool weapon(const json& v, const std::string& path, WeaponData& w);
+    bool upgrades(const json& v, const std::string& path, WeaponData& w);
+    bool clips(const json& v, const std::string& path, WeaponData& w);
+    bool bullet(const json& v, const std::string& path, BulletData& b);
+
+    std::string file_;
+    std::string error_;
+};
+
+bool Reader::weapon(const json& v, const std::string& path, WeaponData& w) {
+    if (!object(v, path,
+                {"name", "weaponID", "model", "fireRate", "damage", "magazines", "magazineCapacity", "maxMagazines",
+                 "isBoltAction", "isDoubleWeapons", "upgrades", "clips", "fireSound", "drawSound", "clipOutSound",
+                 "clipInSound", "reloadStartSound", "reloadEndSound", "fireEmptySound", "leftClipInSound",
+                 "boltActionSound", "drawSoundLatency", "boltActionSoundLatency", "reloadStartSoundLatency",
+                 "clipOutSoundLatency", "clipInSoundLatency", "reloadEndSoundLatency", "waitAfterReload", "bullet"}))
+        return false;
+    auto intField = [&](std::string_view key, int& out, int atLeast) {
+        return required(v, path, key, [&](const json& x, const std::string& p) { return asInt(x, p, out, atLeast); });
+    };
+    auto latency = [&](std::string_view key, float& out) {
+        return optional(v, path, key, [&](const json& x, const std::string& p) { return asFloat(x, p, out, false); });
+    };
+    auto sound = [&](std::string_view key, std::string& out, bool needed) {
+        auto read = [&](const json& x, const std::string& p) { return asSound(x, p, out); };
+        return needed ? required(v, path, key, read) : optional(v, path, key, read);
+    };
+    auto flag = [&](std::string_view key, bool& out) {
+        return optional(v, path, key, [&](const json& x, const std::string& p) { return asBool(x, p, out); });
+    };
+
+    bool ok = required(v, path, "name",
+                       [&](const json& x, const std::string& p) {
+                           if (!x.is_string()) return wrongType(x, p, "a string");
+                           w.name = x.get<std::string>();
+                           if (w.name.empty()) return fail(p, "is empty");
+                           if (w.name.find('/') != std::string::npos) return fail(p, "= " + shown(x) + " holds a \"/\"");
+                           return true;
+                       }) &&
+              intField("weaponID", w.weaponID, 0) &&
+              flag("isBoltAction", w.isBoltAction) && flag("isDoubleWeapons", w.isDoubleWeapons) &&
+              required(v, path, "model",
+                       [&](const json& x, const std::string& p) {
+                           if (!x.is_string()) return wrongType(x, p, "a string");
+                           w.model = x.get<std::string>();
+                           if (std::find(std::begin(kModels), std::end(kModels), w.model) == std::end(kModels))
+                               return fail(p, "= " + shown(x) +
+                                                  " is not one of pistol, pistol_pair, revolver, shotgun, rifle, sniper");
+                           if ((w.model == kPairModel) != w.isDoubleWeapons)
+                               return fail(p, "= " + shown(x) + (w.isDoubleWeapons
+                                                                     ? " is one gun, but isDoubleWeapons is true"
+                                                                     : " is a pair, but isDoubleWeapons is not true"));
+                           return true;
+                       }) &&
+              required(v, path, "fireRate",
+                       [&](const json& x, const std::string& p) { return asFloat(x, p, w.fireRate, true); }) &&
+              intField("damage", w.damage, 1) && intField("magazines", w.magazines, 0) &&
+              intField("magazineCapacity", w.magazineCapacity, 1) && intField("maxMagazines", w.maxMagazines, 1) &&
+              required(v, path, "upgrades", [&](const json& x, const std::string& p) { return upgrades(x, p, w); }) &&
+              required(v, path, "clips", [&](const json& x, const std::string& p) { return clips(x, p, w); }) &&
+              sound("fireSound", w.fireSound, true) && sound("drawSound", w.drawSound, true) &&
+              sound("clipOutSound", w.clipOutSound, true) && sound("clipInSound", w.clipInSound, true) &&
+              sound("reloadStartSound", w.reloadStartSound, false) &&
+              sound("reloadEndSound", w.reloadEndSound, false) && sound("fireEmptySound", w.fireEmptySound, false) &&
+              sound("leftClipInSound", w.leftClipInSound, w.isDoubleWeapons) &&
+              sound("boltActionSound", w.boltActionSound, w.isBoltAction) &&
+              latency("drawSoundLatency", w.drawSoundLatency) &&
+              latency("boltActionSoundLatency", w.boltActionSoundLatency) &&
+              latency("reloadStartSoundLatency", w.reloadStartSoundLatency) &&
+              latency("clipOutSoundLatency", w.clipOutSoundLatency) &&
+              latency("clipInSoundLatency", w.clipInSoundLatency) &&
+              latency("reloadEndSoundLatency", w.reloadEndSoundLatency) &&
+              latency("waitAfterReload", w.waitAfterReload) &&
+              required(v, path, "bullet", [&](const json& x, const std::string& p) { return bullet(x, p, w.bullet); });
+    if (!ok) return false;
+    if (w.magazines > w.maxMagazines)
+        return fail(child(path, "magazines"), "= " + std::to_string(w.magazines) + " is above maxMagazines = " +
+                                                  std::to_string(w.maxMagazines));
+    return true;
+}
+
+bool Reader::upgrades(const json& v, const std::string& path, WeaponData& w) {
+    if (!object(v, path, {"damage", "magazineCapacity"})) return false;
+    bool ok = required(v, path, "damage", [&](const json& x, const std::string& p) { return ints(x, p, w.upgradeDamage); }) &&
+              required(v, path, "magazineCapacity",
+                       [&](const json& x, const std::string& p) { return ints(x, p, w.upgradeMagazineCapacity); });
+    if (!ok) return false;
+    const int levels = static_cast<int>(w.upgradeDamage.size());
+    if (levels < kMinUpgradeLevels || levels > kMaxUpgradeLevels)
+        return fail(child(path, "damage"), "has " + std::to_string(levels) + " levels, expected " +
+                                               std::to_string(kMinUpgradeLevels) + " to " +
+                                               std::to_string(kMaxUpgradeLevels));
+    if (w.upgradeMagazineCapacity.size() < w.upgradeDamage.size())
+        return fail(child(path, "magazineCapacity"), "has " + std::to_string(w.upgradeMagazineCapacity.size()) +
+                                                         " levels, fewer than damage's " + std::to_string(levels));
+    return true;
+}
+
+bool Reader::clips(const json& v, const std::string& path, WeaponData& w) {
+    auto length = [&](std::string_view key, float& out) {
+        return required(v, path, key, [&](const json& x, const std::string& p) { return asFloat(x, p, out, true); });
+    };
+    return object(v, path, {"draw", "reload", "shoot"}) && length("draw", w.drawClip) &&
+           length("reload", w.reloadClip) && length("shoot", w.shootClip);
+}
+
+bool Reader::bullet(const json& v, const std::string& path, BulletData& b) {
+    if (!object(v, path, {"mass", "radius", "color"})) return false;
+    bool ok = required(v, path, "mass", [&](const json& x, const std::string& p) { return asFloat(x, p, b.mass, true); }) &&
+              optional(v, path, "radius",
+                       [&](const json& x, const std::string& p) { return asFloat(x, p, b.radius, true); }) &&
+              optional(v, path, "color", [&](const json& x, const std::string& p) {
+                  if (!x.is_array() || x.size() != 4) return wrongType(x, p, "an array of 4 numbers");
+                  for (size_t i = 0; i < 4; ++i) {
+                      float c = 0.0f;
+                      if (!asFloat(x[i], indexed(p, i), c, false)) return false;
+                      if (c > 1.0f) return fail(indexed(p, i), "= " + shown(x[i]) + " is above 1");
+                      b.color[static_cast<int>(i)] = c;
+                  }
+                  return true;
+              });
+    if (!ok) return false;
+    // Too slow and the shot drops short; too fast and it is never seen.
+    const float speed = kShotImpulse / b.mass;
+    if (speed < kMinBulletSpeed || speed > kMaxBulletSpeed)
+        return fail(child(path, "mass"), "= " + trim(b.mass) + " gives " + trim(speed) + " m/s, expected " +
+                                             trim(kMinBulletSpeed) + " to " + trim(kMaxBulletSpeed) + " (mass " +
+                                             trim(kShotImpulse / kMaxBulletSpeed) + " to " +
+                                             trim(kShotImpulse / kMinBulletSpeed) + ")");
+    return true;
+}
+
+}  // namespace
+
+bool parseWeaponsText(const std::string& text, const std::string& file, std::vector<WeaponData>& out,
+                      std::string& error) {
+    json j;
+    RepeatedKeys keys;
+    try {
+        j = json::parse(text, [&keys](int, json::parse_event_t event, json& parsed) { return keys.onEvent(event, parsed); });
+    } catch (const json::parse_error& e) {
+        error = oneLine(file + ": is not valid JSON: " + e.what());
+        return false;
+    } catch (const std::exception& e) {
+        error = oneLine(file + ": is not valid JSON: " + e.what());
+        return false;
+    }
+    if (keys.found()) {
+        error = oneLine(file + ": " + *keys.found());
+        return false;
+    }
+    std::vector<WeaponData> loaded;
+    Reader reader(file);
+    if (!reader.file(j, loaded)) {
+        error = oneLine(reader.error());
+        return false;
+    }
+    out = std::move(loaded);
+    return true;
+}
+
+bool loadWeapons(const std::string& path, std::vector<WeaponData>& out, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not a weapons file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    return parseWeaponsText(text, path, out, error);
+}
+
+}  // namespace content

@@ -1,0 +1,452 @@
+#include "engine/anim/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+
+const char* typeName(Animator::ParameterType t) {
+    switch (t) {
+        case Animator::ParameterType::Bool: return "bool";
+        case Animator::ParameterType::Int: return "integer";
+        case Animator::ParameterType::Float: return "float";
+    }
+    return "?";
+}
+
+float ease(float f, KeyInterpolation mode) { return mode == KeyInterpolation::Smooth ? f * f * (3.0f - 2.0f * f) : f; }
+
+// The keys around t and how far t lies between them; false when there are no keys.
+template <class Key>
+bool bracket(const std::vector<Key>& keys, float t, KeyInterpolation mode, const Key*& a, const Key*& b, float& f) {
+    if (keys.empty()) return false;
+    auto after = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.time; });
+    if (after == keys.begin()) {
+        a = b = &keys.front();
+        f = 0.0f;
+    } else if (after == keys.end()) {
+        a = b = &keys.back();
+        f = 0.0f;
+    } else {
+        a = &*(after - 1);
+        b = &*after;
+        const float span = b->time - a->time;
+        f = ease(span > 0.0f ? (t - a->time) / span : 1.0f, mode);
+    }
+    return true;
+}
+
+bool sampleVec3(const std::vector<Vec3Key>& keys, float t, KeyInterpolation mode, Vec3& out) {
+    const Vec3Key *a, *b;
+    float f;
+    if (!bracket(keys, t, mode, a, b, f)) return false;
+    out = lerp(a->value, b->value, f);
+    return true;
+}
+
+bool sampleQuat(const std::vector<QuatKey>& keys, float t, KeyInterpolation mode, Quat& out) {
+    const QuatKey *a, *b;
+    float f;
+    if (!bracket(keys, t, mode, a, b, f)) return false;
+    out = slerp(a->value, b->value, f);
+    return true;
+}
+
+template <class Key>
+void sortKeys(std::vector<Key>& keys) {
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) { return x.time < y.time; });
+}
+
+template <class Key>
+float lastKeyTime(const std::vector<Key>& keys, float t) {
+    return keys.empty() ? t : std::max(t, keys.back().time);
+}
+
+}  // namespace
+
+// --- set-up ---
+
+void Animator::addState(AnimatorState state) {
+    KeyedClip& clip = state.clip;
+    float last = 0.0f;
+    bool anyKey = false;
+    for (KeyedTrack& track : clip.tracks) {
+        sortKeys(track.position);
+        sortKeys(track.rotation);
+        sortKeys(track.scale);
+        last = lastKeyTime(track.position, lastKeyTime(track.rotation, lastKeyTime(track.scale, last)));
+        anyKey = anyKey || !track.position.empty() || !track.rotation.empty() || !track.scale.empty();
+    }
+    if (!(clip.length > 0.0f) || !std::isfinite(clip.length)) clip.length = last;
+    if (!anyKey)
+        log::info("Animator on '" + gameObject().name() + "': clip \"" + clip.name + "\" of state \"" + state.name +
+                  "\" has no keys; the state holds the rest pose");
+    if (!std::isfinite(state.speed)) {
+        log::error("Animator on '" + gameObject().name() + "': state \"" + state.name +
+                   "\" has a speed that is not a number; using 1");
+        state.speed = 1.0f;
+    }
+    const int i = indexOf(state.name);
+    if (i >= 0)
+        states_[static_cast<size_t>(i)] = std::move(state);
+    else
+        states_.push_back(std::move(state));
+    bound_ = false;
+}
+
+void Animator::addTransition(AnimatorTransition transition) {
+    transitions_.push_back(std::move(transition));
+    bound_ = false;
+}
+
+void Animator::addParameter(std::string name, ParameterType type, float value) {
+    for (Parameter& p : parameters_) {
+        if (p.name == name) {
+            p.type = type;
+            p.value = value;
+            bound_ = false;
+            return;
+        }
+    }
+    parameters_.push_back({std::move(name), type, value});
+    bound_ = false;
+}
+
+void Animator::addBool(std::string name, bool value) { addParameter(std::move(name), ParameterType::Bool, value ? 1.0f : 0.0f); }
+void Animator::addInteger(std::string name, int value) {
+    addParameter(std::move(name), ParameterType::Int, static_cast<float>(value));
+}
+void Animator::addFloat(std::string name, float value) {
+    addParameter(std::move(name), ParameterType::Float, std::isfinite(value) ? value : 0.0f);
+}
+
+bool Animator::hasParameter(std::string_view name) const {
+    return std::any_of(parameters_.begin(), parameters_.end(), [&](const Parameter& p) { return p.name == name; });
+}
+
+int Animator::indexOf(std::string_view state) const {
+    for (size_t i = 0; i < states_.size(); ++i)
+        if (states_[i].name == state) return static_cast<int>(i);
+    return -1;
+}
+
+void Animator::reportOnce(const std::string& key, const std::string& line) const {
+    // Once per name: a missing parameter set every tick would otherwise flood the log.
+    if (std::find(reported_.begin(), reported_.end(), key) != reported_.end()) return;
+    reported_.push_back(key);
+    log::error("Animator on '" + gameObject().name() + "' " + line);
+}
+
+int Animator::parameterIndex(std::string_view name, ParameterType type, const char* what) const {
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        if (parameters_[i].name != name) continue;
+        if (parameters_[i].type == type) return static_cast<int>(i);
+        reportOnce("type:" + std::string(name),
+                   std::string("cannot ") + what + " parameter \"" + std::string(name) + "\" as a " + typeName(type) +
+                       ": it is a " + typeName(parameters_[i].type));
+        return -1;
+    }
+    reportOnce("param:" + std::string(name),
+               std::string("cannot ") + what + " parameter \"" + std::string(name) + "\": it has no such parameter");
+    return -1;
+}
+
+// --- binding ---
+
+void Animator::bind() {
+    // Targets already known keep the rest pose they had when first seen, not the pose animated since.
+    trackTargets_.assign(states_.size(), {});
+    for (size_t s = 0; s < states_.size(); ++s) {
+        for (const KeyedTrack& track : states_[s].clip.tracks) {
+            int found = -1;
+            for (size_t i = 0; i < targets_.size(); ++i)
+                if (targets_[i].path == track.path) found = static_cast<int>(i);
+            if (found < 0) {
+                Target t;
+                t.path = track.path;
+                GameObject* o = track.path.empty() ? &gameObject() : gameObject().find(track.path);
+                if (o) {
+                    t.object = o;
+                    t.restPosition = o->transform().localPosition();
+                    t.restRotation = o->transform().localRotation();
+                    t.restScale = o->transform().localScale();
+                } else {
+                    reportOnce("path:" + track.path, "has no object \"" + track.path + "\" for clip \"" +
+                                                         states_[s].clip.name + "\"; that track is skipped");
+                }
+                targets_.push_back(std::move(t));
+                found = static_cast<int>(targets_.size() - 1);
+            }
+            trackTargets_[s].push_back(found);
+        }
+    }
+
+    speedParameters_.assign(states_.size(), -1);
+    for (size_t s = 0; s < states_.size(); ++s)
+        if (!states_[s].speedParameter.empty())
+            speedParameters_[s] = parameterIndex(states_[s].speedParameter, ParameterType::Float, "scale by");
+
+    boundTransitions_.clear();
+    boundConditions_.clear();
+    for (const AnimatorTransition& t : transitions_) {
+        const int from = t.from.empty() ? -1 : indexOf(t.from);
+        const int to = indexOf(t.to);
+        if ((!t.from.empty() && from < 0) || to < 0) {
+            const std::string& missing = to < 0 ? t.to : t.from;
+            reportOnce("state:" + missing, "has no state \"" + missing + "\" for the transition \"" + t.from +
+                                               "\" -> \"" + t.to + "\"; it is left out");
+            continue;
+        }
+        BoundTransition b{from, to, boundConditions_.size(), t.conditions.size(), t.hasExitTime, t.exitTime,
+                          std::isfinite(t.duration) ? t.duration : 0.0f};
+        for (const AnimatorCondition& c : t.conditions) {
+            const ParameterType type = c.mode == AnimatorCondition::Mode::BoolIs    ? ParameterType::Bool
+                                       : c.mode == AnimatorCondition::Mode::IntEquals ? ParameterType::Int
+                                                                                      : ParameterType::Float;
+            boundConditions_.push_back({parameterIndex(c.parameter, type, "test"), c.mode, c.threshold});
+        }
+        boundTransitions_.push_back(b);
+    }
+
+    const size_t n = targets_.size();
+    pose_.resize(n);
+    scratch_.resize(n);
+    snapshot_.resize(n);
+    bound_ = true;
+}
+
+void Animator::started() {
+    if (!bound_) bind();
+    if (current_ < 0 && !states_.empty()) enter(0);
+}
+
+// --- playback ---
+
+float Animator::lengthOf(int state) const { return states_[static_cast<size_t>(state)].clip.length; }
+
+float Animator::speedOf(int state) const {
+    const AnimatorState& s = states_[static_cast<size_t>(state)];
+    const int p = static_cast<size_t>(state) < speedParameters_.size() ? speedParameters_[static_cast<size_t>(state)] : -1;
+    return p >= 0 ? s.speed * parameters_[static_cast<size_t>(p)].value : s.speed;
+}
+
+void Animator::enter(int state) {
+    current_ = state;
+    time_ = 0.0f;
+    next_ = -1;
+    nextTime_ = 0.0f;
+    fadeFromSnapshot_ = false;
+}
+
+void Animator::play(std::string_view state) {
+    const int i = indexOf(state);
+    if (i < 0) {
+        reportOnce("state:" + std::string(state), "cannot play state \"" + std::string(state) + "\": it has no such state");
+        return;
+    }
+    enter(i);
+}
+
+void Animator::crossFade(std::string_view state, float normalizedTransitionTime) {
+    const int i = indexOf(state);
+    if (i < 0) {
+        reportOnce("state:" + std::string(state),
+                   "cannot cross-fade to state \"" + std::string(state) + "\": it has no such state");
+        return;
+    }
+    if (!std::isfinite(normalizedTransitionTime)) {
+        reportOnce("fade:" + std::string(state), "was given a cross-fade time to \"" + std::string(state) +
+                                                     "\" that is not a number; switching at once");
+        normalizedTransitionTime = 0.0f;
+    }
+    startFade(i, normalizedTransitionTime);
+}
+
+void Animator::startFade(int state, float normalizedTransitionTime) {
+    if (next_ >= 0 ? state == next_ : state == current_) return;
+    const float seconds = current_ >= 0 ? normalizedTransitionTime * lengthOf(current_) : 0.0f;
+    if (!(seconds > 0.0f)) {
+        enter(state);
+        return;
+    }
+    if (next_ >= 0) {
+        // Interrupted: the blend reached so far fades out as it stands.
+        if (!bound_) bind();
+        snapshot_ = pose_;
+        fadeFromSnapshot_ = true;
+        current_ = next_;
+        time_ = nextTime_;
+    }
+    next_ = state;
+    nextTime_ = 0.0f;
+    fadeElapsed_ = 0.0f;
+    fadeDuration_ = seconds;
+}
+
+bool Animator::conditionsHold(const BoundTransition& t) const {
+    for (size_t k = 0; k < t.conditionCount; ++k) {
+        const BoundCondition& c = boundConditions_[t.firstCondition + k];
+        if (c.parameter < 0) return false;
+        const float v = parameters_[static_cast<size_t>(c.parameter)].value;
+        bool holds = false;
+        switch (c.mode) {
+            case AnimatorCondition::Mode::BoolIs: holds = (v != 0.0f) == (c.threshold != 0.0f); break;
+            case AnimatorCondition::Mode::IntEquals: holds = std::lround(v) == std::lround(c.threshold); break;
+            case AnimatorCondition::Mode::FloatGreater: holds = v > c.threshold; break;
+            case AnimatorCondition::Mode::FloatLess: holds = v < c.threshold; break;
+        }
+        if (!holds) return false;
+    }
+    return true;
+}
+
+void Animator::checkTransitions() {
+    if (current_ < 0 || next_ >= 0) return;
+    for (const BoundTransition& t : boundTransitions_) {
+        if ((t.from >= 0 && t.from != current_) || t.to == current_) continue;
+        if (t.hasExitTime && normalizedTime() < t.exitTime) continue;
+        if (!conditionsHold(t)) continue;
+        startFade(t.to, t.duration);
+        return;
+    }
+}
+
+void Animator::frameTick(float dt) {
+    if (!bound_) bind();
+    if (current_ < 0) {
+        if (states_.empty()) return;
+        enter(0);
+    }
+    time_ += dt * speedOf(current_);
+    if (next_ >= 0) {
+        nextTime_ += dt * speedOf(next_);
+        fadeElapsed_ += dt;
+        if (fadeElapsed_ >= fadeDuration_) {
+            current_ = next_;
+            time_ = nextTime_;
+            next_ = -1;
+            fadeFromSnapshot_ = false;
+        }
+    }
+    checkTransitions();
+    applyPose();
+}
+
+void Animator::restPose(std::vector<Pose>& out) const {
+    for (size_t i = 0; i < targets_.size(); ++i)
+        out[i] = {targets_[i].restPosition, targets_[i].restRotation, targets_[i].restScale};
+}
+
+void Animator::samplePose(int s, float time, std::vector<Pose>& out) const {
+    const KeyedClip& clip = states_[static_cast<size_t>(s)].clip;
+    float t = 0.0f;
+    if (clip.length > 0.0f) {
+        if (clip.loop) {
+            t = std::fmod(time, clip.length);
+            if (t < 0.0f) t += clip.length;
+        } else {
+            t = std::clamp(time, 0.0f, clip.length);
+        }
+    }
+    const std::vector<int>& targetOf = trackTargets_[static_cast<size_t>(s)];
+    for (size_t k = 0; k < clip.tracks.size(); ++k) {
+        const KeyedTrack& track = clip.tracks[k];
+        Pose& p = out[static_cast<size_t>(targetOf[k])];
+        sampleVec3(track.position, t, clip.interpolation, p.position);
+        sampleQuat(track.rotation, t, clip.interpolation, p.rotation);
+        sampleVec3(track.scale, t, clip.interpolation, p.scale);
+    }
+}
+
+void Animator::applyPose() {
+    if (fadeFromSnapshot_) {
+        pose_ = snapshot_;
+    } else {
+        restPose(pose_);
+        samplePose(current_, time_, pose_);
+    }
+    if (next_ >= 0) {
+        restPose(scratch_);
+        samplePose(next_, nextTime_, scratch_);
+        const float w = fadeDuration_ > 0.0f ? clamp01(fadeElapsed_ / fadeDuration_) : 1.0f;
+        for (size_t i = 0; i < pose_.size(); ++i) {
+            pose_[i].position = lerp(pose_[i].position, scratch_[i].position, w);
+            pose_[i].rotation = slerp(pose_[i].rotation, scratch_[i].rotation, w);
+            pose_[i].scale = lerp(pose_[i].scale, scratch_[i].scale, w);
+        }
+    }
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        GameObject* o = targets_[i].object.get();
+        if (!o) continue;
+        Transform& tr = o->transform();
+        tr.setLocalPosition(pose_[i].position);
+        tr.setLocalRotation(pose_[i].rotation);
+        tr.setLocalScale(pose_[i].scale);
+    }
+}
+
+// --- parameters ---
+
+void Animator::setBool(std::string_view name, bool value) {
+    const int i = parameterIndex(name, ParameterType::Bool, "set");
+    if (i >= 0) parameters_[static_cast<size_t>(i)].value = value ? 1.0f : 0.0f;
+}
+
+bool Animator::getBool(std::string_view name) const {
+    const int i = parameterIndex(name, ParameterType::Bool, "read");
+    return i >= 0 && parameters_[static_cast<size_t>(i)].value != 0.0f;
+}
+
+void Animator::setInteger(std::string_view name, int value) {
+    const int i = parameterIndex(name, ParameterType::Int, "set");
+    if (i >= 0) parameters_[static_cast<size_t>(i)].value = static_cast<float>(value);
+}
+
+int Animator::getInteger(std::string_view name) const {
+    const int i = parameterIndex(name, ParameterType::Int, "read");
+    return i >= 0 ? static_cast<int>(std::lround(parameters_[static_cast<size_t>(i)].value)) : 0;
+}
+
+void Animator::setFloat(std::string_view name, float value) {
+    const int i = parameterIndex(name, ParameterType::Float, "set");
+    if (i < 0) return;
+    if (!std::isfinite(value)) {
+        reportOnce("nan:" + std::string(name), "ignores a value of parameter \"" + std::string(name) +
+                                                   "\" that is not a number; it keeps " +
+                                                   std::to_string(parameters_[static_cast<size_t>(i)].value));
+        return;
+    }
+    parameters_[static_cast<size_t>(i)].value = value;
+}
+
+float Animator::getFloat(std::string_view name) const {
+    const int i = parameterIndex(name, ParameterType::Float, "read");
+    return i >= 0 ? parameters_[static_cast<size_t>(i)].value : 0.0f;
+}
+
+// --- reading the state ---
+
+std::string_view Animator::currentStateName() const {
+    return current_ >= 0 ? std::string_view(states_[static_cast<size_t>(current_)].name) : std::string_view();
+}
+
+std::string_view Animator::currentClipName() const {
+    return current_ >= 0 ? std::string_view(states_[static_cast<size_t>(current_)].clip.name) : std::string_view();
+}
+
+std::string_view Animator::nextStateName() const {
+    return next_ >= 0 ? std::string_view(states_[static_cast<size_t>(next_)].name) : std::string_view();
+}
+
+float Animator::normalizedTime() const {
+    if (current_ < 0) return 0.0f;
+    const float length = lengthOf(current_);
+    return length > 0.0f ? time_ / length : 1.0f;
+}
+
+}  // namespace engine

@@ -1,0 +1,200 @@
+#pragma once
+// A state machine of keyframed clips over named descendants: the horse's gaits, the zombies' walk and
+// attacks. One layer (layer 0): one state plays, or two while a cross-fade runs.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class GameObject;
+
+struct Vec3Key {
+    float time = 0.0f;  // seconds from the clip's start
+    Vec3 value{0.0f};
+};
+
+struct QuatKey {
+    float time = 0.0f;
+    Quat value{kIdentityQuat};
+};
+
+// The local placement of one object over a clip. `path` is "/"-separated from the animator's object; empty
+// names that object itself. A channel without keys leaves that part of the object at its rest pose (its
+// local placement when the animator first saw it).
+struct KeyedTrack {
+    std::string path;
+    std::vector<Vec3Key> position;
+    std::vector<QuatKey> rotation;
+    std::vector<Vec3Key> scale;
+};
+
+enum class KeyInterpolation {
+    Linear,
+    Smooth,  // eases in and out of every key
+};
+
+struct KeyedClip {
+    std::string name;
+    float length = 0.0f;  // seconds; 0 or less: the time of the last key
+    bool loop = true;     // otherwise the clip holds its last key
+    KeyInterpolation interpolation = KeyInterpolation::Linear;
+    std::vector<KeyedTrack> tracks;
+};
+
+struct AnimatorState {
+    std::string name;
+    KeyedClip clip;
+    float speed = 1.0f;
+    // A float parameter that multiplies `speed` ("SpeedMultiplier"); empty: none.
+    std::string speedParameter;
+};
+
+struct AnimatorCondition {
+    enum class Mode { BoolIs, IntEquals, FloatGreater, FloatLess };
+    std::string parameter;
+    Mode mode = Mode::BoolIs;
+    float threshold = 1.0f;  // BoolIs: true unless 0; IntEquals: the integer value
+
+    static AnimatorCondition isTrue(std::string p) { return {std::move(p), Mode::BoolIs, 1.0f}; }
+    static AnimatorCondition isFalse(std::string p) { return {std::move(p), Mode::BoolIs, 0.0f}; }
+    static AnimatorCondition equals(std::string p, int v) {
+        return {std::move(p), Mode::IntEquals, static_cast<float>(v)};
+    }
+    static AnimatorCondition greater(std::string p, float v) { return {std::move(p), Mode::FloatGreater, v}; }
+    static AnimatorCondition less(std::string p, float v) { return {std::move(p), Mode::FloatLess, v}; }
+};
+
+// Leaves `from` (empty: any state but `to`) for `to` when every condition holds and, with an exit time,
+// once the state has played `exitTime` of its length. Transitions are checked in the order they were added,
+// only while no cross-fade runs; the first that holds wins.
+struct AnimatorTransition {
+    std::string from;
+    std::string to;
+    std::vector<AnimatorCondition> conditions;
+    bool hasExitTime = false;
+    float exitTime = 1.0f;  // normalized time of `from`
+    float duration = 0.25f;  // cross-fade, as a fraction of the length of the state left
+};
+
+class Animator : public Component {
+public:
+    enum class ParameterType { Bool, Int, Float };
+
+    // Set-up, while the object is built. The first state added is the one the animator starts in. A state
+    // of a name already added replaces it.
+    void addState(AnimatorState state);
+    void addTransition(AnimatorTransition transition);
+    void addBool(std::string name, bool value = false);
+    void addInteger(std::string name, int value = 0);
+    void addFloat(std::string name, float value = 0.0f);
+
+    bool hasState(std::string_view name) const { return indexOf(name) >= 0; }
+    bool hasParameter(std::string_view name) const;
+
+    // Starts a state from its beginning at once, ending any cross-fade.
+    void play(std::string_view state);
+    // Fades from what plays now into `state` (started from its beginning) over `normalizedTransitionTime`
+    // of the current state's length. Fading into the state already playing does nothing.
+    void crossFade(std::string_view state, float normalizedTransitionTime);
+
+    // Unknown names and the wrong type log one line per name and do nothing; getters then return 0/false.
+    void setBool(std::string_view name, bool value);
+    bool getBool(std::string_view name) const;
+    void setInteger(std::string_view name, int value);
+    int getInteger(std::string_view name) const;
+    // A value that is not a number is logged and ignored.
+    void setFloat(std::string_view name, float value);
+    float getFloat(std::string_view name) const;
+
+    // The state playing on layer 0; while a cross-fade runs, the state being left.
+    std::string_view currentStateName() const;
+    std::string_view currentClipName() const;
+    // The state being faded into, or "" when no cross-fade runs.
+    std::string_view nextStateName() const;
+    bool isInTransition() const { return next_ >= 0; }
+    // Time in the current state over its length: 1 at the end of the first cycle, 2.5 halfway through the
+    // third. A state without length reads 1.
+    float normalizedTime() const;
+
+    void started() override;
+    void frameTick(float dt) override;
+
+private:
+    struct Parameter {
+        std::string name;
+        ParameterType type;
+        float value;  // bools and ints too: ints stay exact far beyond any animation's needs
+    };
+    struct Target {
+        std::string path;
+        Ref<GameObject> object;
+        Vec3 restPosition{0.0f};
+        Quat restRotation{kIdentityQuat};
+        Vec3 restScale{1.0f};
+    };
+    struct Pose {
+        Vec3 position{0.0f};
+        Quat rotation{kIdentityQuat};
+        Vec3 scale{1.0f};
+    };
+    // Resolved once after set-up, so a tick compares no names.
+    struct BoundCondition {
+        int parameter;  // -1: never holds
+        AnimatorCondition::Mode mode;
+        float threshold;
+    };
+    struct BoundTransition {
+        int from;  // -1: any state
+        int to;
+        size_t firstCondition, conditionCount;
+        bool hasExitTime;
+        float exitTime, duration;
+    };
+
+    int indexOf(std::string_view state) const;
+    int parameterIndex(std::string_view name, ParameterType type, const char* what) const;
+    void addParameter(std::string name, ParameterType type, float value);
+    void reportOnce(const std::string& key, const std::string& line) const;
+    void bind();
+    float lengthOf(int state) const;
+    float speedOf(int state) const;
+    void enter(int state);
+    void startFade(int state, float normalizedTransitionTime);
+    bool conditionsHold(const BoundTransition& t) const;
+    void checkTransitions();
+    void restPose(std::vector<Pose>& out) const;
+    // Writes the channels state `s` keys at `time` over `out`.
+    void samplePose(int s, float time, std::vector<Pose>& out) const;
+    void applyPose();
+
+    std::vector<AnimatorState> states_;
+    std::vector<AnimatorTransition> transitions_;
+    std::vector<Parameter> parameters_;
+
+    bool bound_ = false;
+    std::vector<Target> targets_;
+    std::vector<std::vector<int>> trackTargets_;  // per state, per track: index into targets_
+    std::vector<int> speedParameters_;            // per state: parameter index or -1
+    std::vector<BoundTransition> boundTransitions_;
+    std::vector<BoundCondition> boundConditions_;
+
+    int current_ = -1;
+    float time_ = 0.0f;  // seconds into the current state, scaled by its speed
+    int next_ = -1;
+    float nextTime_ = 0.0f;
+    float fadeElapsed_ = 0.0f;
+    float fadeDuration_ = 0.0f;
+    bool fadeFromSnapshot_ = false;  // a fade interrupted: the pose it had reached fades out, frozen
+
+    std::vector<Pose> pose_;      // what was written last
+    std::vector<Pose> scratch_;   // the incoming state during a fade
+    std::vector<Pose> snapshot_;  // the frozen source of an interrupted fade
+    mutable std::vector<std::string> reported_;
+};
+
+}  // namespace engine
