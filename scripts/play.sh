@@ -6,9 +6,4 @@ bash scripts/setup.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target undead-trail
-if [ $# -eq 0 ]; then
-  # No window in this build yet: play headless from the main menu into level 1 and print the state.
-  exec ./build/release/undead-trail --headless --seconds 20 --dump-state \
-    --script tests/scenario/play_from_menu.json
-fi
 exec ./build/release/undead-trail "$@"

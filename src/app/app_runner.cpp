@@ -178,8 +178,8 @@ int run(int argc, char** argv) {
     CLI::App cli{"Undead Trail: ride through the forest and shoot the zombies.", kProgram};
     Options o;
     cli.add_flag("--headless", o.headless, "Run without a window, with a fixed frame time");
-    cli.add_option("--seconds", o.seconds, "Headless run length in seconds (unscaled)")->check(CLI::PositiveNumber);
-    cli.add_option("--frames", o.frames, "Headless run length in frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--seconds", o.seconds, "Run length in seconds (unscaled; default: play until closed, headless 10 s)")->check(CLI::PositiveNumber);
+    cli.add_option("--frames", o.frames, "Run length in frames")->check(CLI::NonNegativeNumber);
     cli.add_option("--dt", o.dt, "Headless frame time in seconds (default 1/60)")->check(CLI::Range(1e-4, 1.0));
     cli.add_option("--seed", o.seed, "Random seed, so runs repeat");
     cli.add_option("--prefs", o.prefsPath, "Saved progress file (default: the user's data directory)");

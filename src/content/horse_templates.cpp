@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "content/meshes/meshes.h"
 #include "engine/anim/animator.h"

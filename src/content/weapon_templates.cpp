@@ -45,7 +45,7 @@ struct GunShape {
     MeshData magazine;
     Vec3 magazineRest{0.0f};
     Vec3 tip{0.0f};
-    Vec3 hold{0.2f, -0.22f, 0.35f};
+    Vec3 hold{0.16f, -0.17f, 0.45f};
 };
 
 GunShape gunShape(const std::string& model) {
@@ -60,7 +60,7 @@ GunShape gunShape(const std::string& model) {
         m.box({0.0f, 0.0f, 0.0f}, {0.044f, 0.034f, 0.16f}, kWood);         // the pump
         g.magazineRest = {0.0f, -0.005f, 0.2f};
         g.tip = {0.0f, 0.03f, 0.51f};
-        g.hold = {0.17f, -0.2f, 0.28f};
+        g.hold = {0.14f, -0.16f, 0.36f};
     } else if (model == "rifle") {
         b.box({0.0f, 0.03f, 0.04f}, {0.044f, 0.06f, 0.3f}, kMetal);        // receiver
         b.box({0.0f, 0.035f, 0.23f}, {0.046f, 0.046f, 0.14f}, kWood);      // handguard
@@ -70,7 +70,7 @@ GunShape gunShape(const std::string& model) {
         m.box({0.0f, 0.0f, 0.0f}, {0.03f, 0.13f, 0.05f}, kMetal, pitch(15.0f));  // curved magazine
         g.magazineRest = {0.0f, -0.06f, 0.1f};
         g.tip = {0.0f, 0.045f, 0.45f};
-        g.hold = {0.17f, -0.2f, 0.28f};
+        g.hold = {0.14f, -0.16f, 0.36f};
     } else if (model == "sniper") {
         b.box({0.0f, 0.03f, 0.05f}, {0.046f, 0.055f, 0.32f}, kWood);       // stock and fore-end
         b.box({0.0f, 0.045f, 0.42f}, {0.022f, 0.022f, 0.44f}, kMetal);     // barrel
@@ -81,7 +81,7 @@ GunShape gunShape(const std::string& model) {
         m.box({0.0f, 0.0f, 0.0f}, {0.028f, 0.05f, 0.06f}, kMetal);
         g.magazineRest = {0.0f, -0.015f, 0.06f};
         g.tip = {0.0f, 0.045f, 0.64f};
-        g.hold = {0.16f, -0.19f, 0.26f};
+        g.hold = {0.13f, -0.16f, 0.32f};
     } else if (model == "revolver") {
         b.box({0.0f, 0.05f, 0.12f}, {0.026f, 0.026f, 0.16f}, kSteel);      // barrel
         b.box({0.0f, 0.045f, 0.02f}, {0.036f, 0.05f, 0.07f}, kMetal);      // frame
@@ -119,7 +119,7 @@ struct Rig {
     Vec3 magazineRest{0.0f};
 };
 
-constexpr float kPairSpread = 0.2f;
+constexpr float kPairSpread = 0.17f;
 
 Rig rigOf(const WeaponData& d) {
     Rig r;

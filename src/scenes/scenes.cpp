@@ -103,11 +103,11 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
         .setColor({0.9f, 0.15f, 0.1f, 1.0f});
     gc.tutorial = &tutorial;
     gc.outOfAmmoMessage = &outOfAmmo;
-    // Ammunition, bottom right: bullets in the gun and spare magazines.
+    // Ammunition, bottom left where no gun is held: bullets in the gun, then spare magazines.
     weaponController.bulletText =
-        &content::makeLabel(scene, hud, "BulletText", "0", {{1.0f, 0.0f}, {-220.0f, 50.0f}, {140.0f, 60.0f}}, 44);
+        &content::makeLabel(scene, hud, "BulletText", "0", {{0.0f, 0.0f}, {110.0f, 50.0f}, {140.0f, 60.0f}}, 44);
     weaponController.magazineText =
-        &content::makeLabel(scene, hud, "MagazineText", "0", {{1.0f, 0.0f}, {-80.0f, 50.0f}, {100.0f, 60.0f}}, 36);
+        &content::makeLabel(scene, hud, "MagazineText", "0", {{0.0f, 0.0f}, {240.0f, 50.0f}, {100.0f, 60.0f}}, 36);
 
     // The shop, opened from the window between levels.
     engine::GameObject& weapons = content::makeWindow(scene, "WeaponWindow");

@@ -1,6 +1,8 @@
 // The CPU half of the renderer: what a frame draws, worked out from the scene without any GL.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -295,23 +297,25 @@ TEST(DrawList, InstancesOutOfViewOrDeepInFogAreCulled) {
     engine::MeshRegistry::global().remove(mesh);
 }
 
-TEST(DrawList, EachHorseIsDrawnWithItsOwnCoat) {
+TEST(DrawList, EachHorseIsDrawnOnceFromItsOwnCoatsParts) {
     testing_support::TestApp t;
     engine::Scene& s = t.scene();
     const std::vector<engine::Template> horses = content::makeHorseTemplates();
     ASSERT_EQ(horses.size(), 2u);
-    const engine::MeshId bay = content::meshes::horseMesh(content::meshes::Coat::Bay);
-    const engine::MeshId grey = content::meshes::horseMesh(content::meshes::Coat::Grey);
-    ASSERT_NE(bay, grey);
     GameObject& first = s.instantiate(horses[0]);
     GameObject& second = s.instantiate(horses[1], {3.0f, 0.0f, 0.0f}, engine::kIdentityQuat);
     content::meshes::dressScene(s);
-    for (auto [root, mesh] : {std::pair{&first, bay}, std::pair{&second, grey}}) {
+    std::vector<std::set<engine::MeshId>> meshes;
+    for (GameObject* root : {&first, &second}) {
         SCOPED_TRACE(root->name());
-        auto* r = root->find("Model")->getComponent<MeshRenderer>();
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->mesh, mesh);
+        // The parts carry the meshes, so the animator can move them; no whole-horse copy on top.
+        EXPECT_EQ(root->find("Model")->getComponent<MeshRenderer>(), nullptr);
+        std::set<engine::MeshId> ids;
+        for (MeshRenderer* r : root->getComponentsInChildren<MeshRenderer>()) ids.insert(r->mesh);
+        EXPECT_GE(ids.size(), 4u);
+        meshes.push_back(ids);
     }
+    for (engine::MeshId id : meshes[0]) EXPECT_EQ(meshes[1].count(id), 0u) << "coats share a mesh";
 }
 
 TEST(DrawList, ALevelsGroundLeavesTheRegistryWithTheLevel) {

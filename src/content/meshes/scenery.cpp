@@ -75,13 +75,6 @@ void plantTreeLines(engine::Scene& scene, GameObject& scenery, float routeX, flo
     }
 }
 
-void dressHorse(GameObject& root) {
-    GameObject* model = root.child("Model");
-    if (!model || model->getComponent<MeshRenderer>()) return;
-    const Coat coat = root.name().find("Grey") != std::string::npos ? Coat::Grey : Coat::Bay;
-    addRenderer(*model, horseMesh(coat));
-}
-
 void dressZombie(GameObject& obj) {
     const auto* ai = obj.getComponent<Zombie_AI>();
     const bool crawler = ai && ai->type == "crawler";
@@ -139,7 +132,6 @@ void dressScene(engine::Scene& scene) {
         if (!root->activeInHierarchy()) continue;
         const std::string& name = root->name();
         if (startsWith(name, "Level_") && !root->child("Scenery")) dressLevel(scene, *root);
-        if (startsWith(name, "Horse_")) dressHorse(*root);
     }
     // Zombies can be placed, spawned or re-activated at any time.
     for (const auto& root : scene.roots()) {

@@ -12,9 +12,9 @@ namespace {
 
 const char* typeName(Animator::ParameterType t) {
     switch (t) {
-        case Animator::ParameterType::Bool: return "bool";
-        case Animator::ParameterType::Int: return "integer";
-        case Animator::ParameterType::Float: return "float";
+        case Animator::ParameterType::Bool: return "a bool";
+        case Animator::ParameterType::Int: return "an integer";
+        case Animator::ParameterType::Float: return "a float";
     }
     return "?";
 }
@@ -147,8 +147,8 @@ int Animator::parameterIndex(std::string_view name, ParameterType type, const ch
         if (parameters_[i].name != name) continue;
         if (parameters_[i].type == type) return static_cast<int>(i);
         reportOnce("type:" + std::string(name),
-                   std::string("cannot ") + what + " parameter \"" + std::string(name) + "\" as a " + typeName(type) +
-                       ": it is a " + typeName(parameters_[i].type));
+                   std::string("cannot ") + what + " parameter \"" + std::string(name) + "\" as " + typeName(type) +
+                       ": it is " + typeName(parameters_[i].type));
         return -1;
     }
     reportOnce("param:" + std::string(name),

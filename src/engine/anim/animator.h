@@ -128,7 +128,7 @@ private:
     struct Parameter {
         std::string name;
         ParameterType type;
-        float value;  // bools and ints too: ints stay exact far beyond any animation's needs
+        float value;  // bools and ints too (ints are exact up to 2^24, far beyond any state machine's needs)
     };
     struct Target {
         std::string path;
