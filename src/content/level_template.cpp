@@ -7,9 +7,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/physics/terrain.h"
 #include "game_flow/cutscene.h"
 #include "game_flow/level.h"
+#include "world/level_ambience.h"
 #include "zombies/zombie_ai.h"
 #include "zombies/zombie_spawner.h"
 #include "zombies/zombie_trigger.h"
@@ -60,6 +62,12 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
             engine::GameObject& obj = placeChild(scene, group, "Zombie_" + std::to_string(i), z.point);
             obj.setTag("Zombie");
             obj.setLayer(6);
+            // A hit box for the aim and the bullets until the zombie models bring their body parts.
+            obj.addComponent<engine::RigidBody>().setKinematic(true);
+            engine::GameObject& body = scene.createObject("Body", &obj);
+            body.setLayer(6);
+            body.transform().setLocalPosition({0.0f, 0.9f, 0.0f});
+            body.addComponent<engine::BoxCollider>().setSize({0.6f, 1.8f, 0.4f});
             auto& ai = obj.addComponent<Zombie_AI>();
             ai.type = z.type;
             ai.health = z.health;
@@ -101,6 +109,7 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
         auto& source = obj.addComponent<engine::AudioSource>();
         source.clip = *d.ambience;
         source.loop = true;
+        obj.addComponent<LevelAmbience>();
     }
     if (d.hasFlashLight) scene.createObject("FlashLight", &root);
     if (d.hasDirectionalLight) {

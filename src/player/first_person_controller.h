@@ -109,6 +109,19 @@ public:
 
     engine::GameObject* cameraObject() const;
 
+    // Health, loot, pickups and death (first_person_controller_health.cpp).
+    void damage(int amount);
+    void addhealth(int amount);
+    int getHealth() const { return health; }
+    void addMoney(int amount);
+    int getMoney() const { return money; }
+    int getMagazineCount() const;
+    bool canAddMagazine() const;
+    void addMagazine();
+    void resetPlayer();
+    void triggerEntered(engine::Collider& other) override;
+    void levelFailedDelayed();
+
 private:
     void stepTravel(float dt);
     void stepTurn(float dt);
@@ -121,4 +134,8 @@ private:
     void followDrag(engine::Vec3 point);
     void applyDrag();
     void checkTarget();
+    void die();
+    engine::Sequence dieSequence();
+    void showHealth();
+    void flashDamage();
 };

@@ -4,6 +4,7 @@
 #include "ads/ad_mob_ads_initializer.h"
 #include "content/horse_templates.h"
 #include "content/level_template.h"
+#include "content/pictures.h"
 #include "content/ui_builder.h"
 #include "content/weapon_templates.h"
 #include "engine/audio/audio_source.h"
@@ -24,7 +25,9 @@
 #include "player/camera_shake.h"
 #include "player/first_person_controller.h"
 #include "player/pllayer_breath.h"
+#include "player/screen_damage.h"
 #include "shop/item_manager.h"
+#include "sound/sound_manager.h"
 #include "weapons/weapon_controller.h"
 
 namespace scenes {
@@ -38,6 +41,7 @@ const Vec4 kBackdrop{0.05f, 0.06f, 0.05f, 0.85f};
 }  // namespace
 
 void registerScenes(engine::App& app, const content::GameContent& content) {
+    content::registerGamePictures();
     app.scenes().registerScene("Startup", [](engine::Scene& s) { buildStartup(s); });
     app.scenes().registerScene("MainMenu", [](engine::Scene& s) { buildMainMenu(s); });
     app.scenes().registerScene("Game", [&content](engine::Scene& s) { buildGame(s, content); });
@@ -108,6 +112,21 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
         &content::makeLabel(scene, hud, "BulletText", "0", {{0.0f, 0.0f}, {110.0f, 50.0f}, {140.0f, 60.0f}}, 44);
     weaponController.magazineText =
         &content::makeLabel(scene, hud, "MagazineText", "0", {{0.0f, 0.0f}, {240.0f, 50.0f}, {100.0f, 60.0f}}, 36);
+
+    // Health, bottom right.
+    content::makeLabel(scene, hud, "HealthLabel", "HEALTH", {{1.0f, 0.0f}, {-230.0f, 50.0f}, {160.0f, 50.0f}}, 28);
+    player.healthText =
+        &content::makeLabel(scene, hud, "HealthText", "100", {{1.0f, 0.0f}, {-90.0f, 50.0f}, {120.0f, 60.0f}}, 44);
+    // The red flash of a hit; it shows itself when the player is hurt and hides once faded.
+    engine::GameObject& overlay = content::makePanel(scene, hud, "ScreenDamage", {1.0f, 1.0f, 1.0f, 0.0f});
+    overlay.getComponent<engine::Image>()->setPictureName("screen_damage");
+    player.screenDamage = &overlay.addComponent<ScreenDamage>();
+    overlay.setActive(false);
+
+    // The shared sound effects, behind the "Sounds" switch.
+    engine::GameObject& sounds = scene.createObject("SoundManager");
+    sounds.addComponent<engine::AudioSource>();
+    sounds.addComponent<SoundManager>();
 
     // The shop, opened from the window between levels.
     engine::GameObject& weapons = content::makeWindow(scene, "WeaponWindow");

@@ -14,6 +14,9 @@ public:
     static inline SoundManager* ins = nullptr;
 
     std::string pickupMagazineSound = "pickup_magazine";
+    std::string genericPickupSound = "pickup_health";
+    std::string pickupMoneySound = "pickup_money";
+    std::string dieSound = "player_hurt";
     // The sound source on this object.
     engine::Ref<engine::AudioSource> audioSource;
 

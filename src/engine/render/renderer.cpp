@@ -1,5 +1,7 @@
 #include "engine/render/renderer.h"
 
+#include "engine/render/picture_library.h"
+
 #include <epoxy/gl.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -190,7 +192,14 @@ struct Renderer::Impl {
         Picture p;
         const std::string path = contentDir + "/pictures/" + name + ".png";
         int w = 0, h = 0, n = 0;
-        unsigned char* pixels = std::filesystem::exists(path) ? stbi_load(path.c_str(), &w, &h, &n, 4) : nullptr;
+        const PictureLibrary::Picture* made = PictureLibrary::global().find(name);
+        unsigned char* loaded =
+            !made && std::filesystem::exists(path) ? stbi_load(path.c_str(), &w, &h, &n, 4) : nullptr;
+        const unsigned char* pixels = made ? made->rgba.data() : loaded;
+        if (made) {
+            w = made->width;
+            h = made->height;
+        }
         if (pixels) {
             glGenTextures(1, &p.texture);
             glBindTexture(GL_TEXTURE_2D, p.texture);
@@ -200,7 +209,7 @@ struct Renderer::Impl {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            stbi_image_free(pixels);
+            if (loaded) stbi_image_free(loaded);
         } else {
             // Shown as a dark panel, so a missing picture never blinds the player with a white screen.
             log::error("picture \"" + name + "\" not found at " + path + "; drawing a placeholder");
