@@ -79,7 +79,7 @@ engine::Button& makeButton(engine::Scene& scene, engine::GameObject& parent, con
     back.setColor({0.85f, 0.55f, 0.1f, 1.0f});
     back.setCornerRadius(p.size.y * 0.5f);
     auto& button = obj.addComponent<engine::Button>();
-    button.addClickListener(std::move(onClick));
+    if (onClick) button.addClickListener(std::move(onClick));
     makeLabel(scene, obj, "Text", caption, {{0.5f, 0.5f}, {0.0f, 0.0f}, p.size}, 28);
     return button;
 }

@@ -28,6 +28,7 @@
 #include "player/screen_damage.h"
 #include "shop/item_manager.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_toggle.h"
 #include "weapons/weapon_controller.h"
 
 namespace scenes {
@@ -38,6 +39,13 @@ using engine::Vec4;
 
 namespace {
 const Vec4 kBackdrop{0.05f, 0.06f, 0.05f, 0.85f};
+
+// Sound on/off, remembered in the saved progress.
+void addSoundButton(engine::Scene& scene, engine::GameObject& window, const UiPlace& place) {
+    engine::Button& button = content::makeButton(scene, window, "SoundButton", "SOUND: ON", place, nullptr);
+    SoundToggle* toggle = &button.gameObject().addComponent<SoundToggle>();
+    button.addClickListener([toggle] { toggle->toggle(); });
+}
 }  // namespace
 
 void registerScenes(engine::App& app, const content::GameContent& content) {
@@ -63,6 +71,7 @@ void buildMainMenu(engine::Scene& scene) {
     content::makeLabel(scene, window, "Title", "UNDEAD TRAIL", {{0.5f, 0.75f}, {0.0f, 0.0f}, {800.0f, 120.0f}}, 72);
     content::makeButton(scene, window, "PlayButton", "PLAY", {{0.5f, 0.4f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
                         [&app] { app.scenes().load("Game"); });
+    addSoundButton(scene, window, {{1.0f, 1.0f}, {-150.0f, -60.0f}, {240.0f, 70.0f}});
 }
 
 void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
@@ -152,6 +161,7 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
                         [shop] { engine::show(shop); });
     content::makeButton(scene, progress, "MainMenuButton", "MENU", {{0.75f, 0.15f}, {0.0f, 0.0f}, {280.0f, 80.0f}},
                         [c] { c->loadMainMenu(); });
+    addSoundButton(scene, progress, {{1.0f, 1.0f}, {-150.0f, -60.0f}, {240.0f, 70.0f}});
     gc.levelProgressWindow = &progress;
 
     // The level end window.

@@ -75,7 +75,7 @@ TEST_F(AppCli, StartupResetsTheAdvertCounterAndOpensTheMainMenu) {
     nlohmann::json s = r.state();
     EXPECT_EQ(s["scene"], "MainMenu");
     EXPECT_EQ(s["prefs"]["AdsCounter"], 999);
-    EXPECT_EQ(s["buttons"], nlohmann::json::array({"MainMenu/PlayButton"}));
+    EXPECT_EQ(s["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/SoundButton"}));
     EXPECT_FALSE(s.contains("gameState"));
 }
 
