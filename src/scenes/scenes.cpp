@@ -2,6 +2,7 @@
 
 #include "ads/ad_mob_ads.h"
 #include "ads/ad_mob_ads_initializer.h"
+#include "content/forest_templates.h"
 #include "content/horse_templates.h"
 #include "content/level_template.h"
 #include "content/pictures.h"
@@ -30,6 +31,7 @@
 #include "sound/sound_manager.h"
 #include "sound/sound_toggle.h"
 #include "weapons/weapon_controller.h"
+#include "world/forest_generator.h"
 
 namespace scenes {
 
@@ -131,6 +133,15 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     overlay.getComponent<engine::Image>()->setPictureName("screen_damage");
     player.screenDamage = &overlay.addComponent<ScreenDamage>();
     overlay.setActive(false);
+
+    // Scenery along the ride; it starts after the controller has placed the player.
+    engine::GameObject& forestObj = scene.createObject("ForestGenerator");
+    auto& forest = forestObj.addComponent<ForestGenerator>();
+    const content::ForestTemplates& pieces = content::forestTemplates();
+    forest.treeTemplates = pieces.trees;
+    forest.grassTemplates = pieces.grass;
+    forest.railRoadTemplates = pieces.rails;
+    forest.objectTemplates = pieces.objects;
 
     // The shared sound effects, behind the "Sounds" switch.
     engine::GameObject& sounds = scene.createObject("SoundManager");
