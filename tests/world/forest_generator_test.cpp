@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
+#include "content/forest_templates.h"
 #include "content/level_data.h"
+#include "engine/render/mesh_renderer.h"
 #include "content/level_template.h"
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
@@ -137,6 +140,25 @@ TEST_F(ForestTest, ObjectRollIsSpentWhileTheTimerIsAhead) {
     forest->generateObject(forest->objectTemplates, 1, 160.0f, 0.0f, ForestGenerator::PLACE_OUTSIDE, 0.0f, 0.0f,
                            {1.0f, 1.0f}, true, true);
     EXPECT_DOUBLE_EQ(forest->nextObjectTime, 0.0);
+}
+
+TEST(ForestPieces, EveryPieceBuildsAModelWithItsOwnMesh) {
+    testing_support::TestApp t;
+    const content::ForestTemplates& pieces = content::forestTemplates();
+    EXPECT_GE(pieces.trees.size(), 3u);
+    EXPECT_GE(pieces.objects.size(), 5u);
+    std::set<engine::MeshId> meshes;
+    for (const auto* list : {&pieces.trees, &pieces.grass, &pieces.rails, &pieces.objects})
+        for (const engine::Template& tmpl : *list) {
+            SCOPED_TRACE(tmpl.name);
+            engine::GameObject& root = t.scene().instantiate(tmpl);
+            auto* r = root.getComponentInChildren<engine::MeshRenderer>();
+            ASSERT_NE(r, nullptr);
+            ASSERT_NE(engine::MeshRegistry::global().get(r->mesh), nullptr);
+            EXPECT_GT(engine::MeshRegistry::global().get(r->mesh)->triangleCount(), 0u);
+            meshes.insert(r->mesh);
+        }
+    EXPECT_EQ(meshes.size(), pieces.trees.size() + pieces.grass.size() + pieces.rails.size() + pieces.objects.size());
 }
 
 }  // namespace
