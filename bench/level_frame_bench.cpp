@@ -1,0 +1,103 @@
+// A frame of a running level at its full scenery load: the forest at its steady count, 20 zombies and 10
+// projectiles in flight. Everything but the GPU: the game frame (physics, ticks) plus the draw list.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "content/game_content.h"
+#include "content/level_data.h"
+#include "content/meshes/scenery.h"
+#include "engine/core/app.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/draw_list.h"
+#include "game_flow/game_controller.h"
+#include "player/first_person_controller.h"
+#include "scenes/scenes.h"
+#include "world/forest_generator.h"
+
+namespace {
+
+std::string twentyZombieLevel() {
+    std::string j = R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": {"list": [)";
+    for (int i = 0; i < 20; ++i)
+        j += std::string(i ? ", " : "") + R"({"type": "walker", "position": [)" + std::to_string(i % 9 - 4) + ", 0, " +
+             std::to_string(25 + 6 * i) + "]}";
+    return j + "]}}";
+}
+
+void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
+    auto dir = std::filesystem::temp_directory_path() / ("ut-bench-level-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    content::GameContent gameContent;
+    content::LevelData level;
+    std::string error;
+    if (!content::parseLevelText(twentyZombieLevel(), "bench_level.json", level, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    gameContent.levels.push_back(level);
+    engine::log::setConsole(false);
+    {
+        engine::App app(engine::AppConfig{(dir / "prefs.db").string(), 1});
+        scenes::registerScenes(app, gameContent);
+        app.scenes().loadNow("Game");
+        for (int i = 0; i < 90; ++i) app.frame(1.0f / 60.0f);
+        engine::Scene& scene = *app.activeScene();
+        auto* forest = scene.findComponent<ForestGenerator>();
+        FirstPersonController* player = GameController::ins->player;
+        // Top the forest up to its steady state: about 60 trees and 80 grass clumps.
+        const engine::Vec3 p = player->transform().position();
+        int trees = 0, grass = 0;
+        for (auto& r : scene.roots()) {
+            if (r->name() == "TallPine" || r->name() == "RoundTree" || r->name() == "DeadTree") ++trees;
+            if (r->name() == "GrassClump") ++grass;
+        }
+        for (int i = trees; i < 60; ++i) forest->addTree(p + engine::Vec3(0, 0, 5.0f + 2.5f * i));
+        for (int i = grass; i < 80; ++i) forest->addGrass(p + engine::Vec3(0, 0, 2.0f * i));
+        forest->nextObjectTime = 0;
+        for (int i = 0; i < 3; ++i)
+            forest->addObject(forest->railRoadTemplates[0], p + engine::Vec3(0, 0, 30.0f * i), ForestGenerator::PLACE_INSIDE,
+                              -15.0f, 0.4f, {1, 1}, false);
+        for (size_t i = 0; i < forest->objectTemplates.size(); ++i)
+            forest->addObject(forest->objectTemplates[i], p + engine::Vec3(0, 0, 20.0f * i), ForestGenerator::PLACE_OUTSIDE,
+                              0.0f, 0.0f, {1, 1}, true);
+        content::meshes::dressScene(scene);
+
+        engine::DrawList list;
+        int frame = 0;
+        for (auto _ : state) {
+            // Keep ten projectiles in the air.
+            if (frame++ % 30 == 0) {
+                for (int i = 0; i < 10; ++i) {
+                    engine::GameObject& b = scene.createObject("BenchBullet");
+                    b.setLayer(9);
+                    b.transform().setPosition(player->transform().position() + engine::Vec3(0.3f * i, 2.0f, 1.0f));
+                    b.addComponent<engine::SphereCollider>().setRadius(0.05f);
+                    auto& rb = b.addComponent<engine::RigidBody>();
+                    rb.setMass(0.02f);
+                    rb.setContinuousCollision(true);
+                    rb.setVelocity({0.0f, 0.0f, 120.0f});
+                    scene.destroy(b, 0.49f);
+                }
+            }
+            app.frame(1.0f / 60.0f);
+            engine::buildDrawList(scene, {1280.0f, 720.0f}, list);
+            benchmark::DoNotOptimize(list.uiVertices.data());
+        }
+        state.counters["sceneObjects"] = static_cast<double>(scene.objectCount());
+        state.counters["drawCalls"] = list.drawCalls();
+        state.counters["gameState"] = GameController::ins ? GameController::ins->gameState : -1;
+    }
+    engine::log::setConsole(true);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RunningLevelFrameAtFullScenery)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
