@@ -1,5 +1,7 @@
 #include "content/level_data.h"
 
+#include "content/json_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -420,87 +422,6 @@ bool Reader::level(const json& j, LevelData& d) {
     return true;
 }
 
-// Path of the value being parsed, kept by the parser callback so a repeated key can be named.
-class KeyTracker {
-public:
-    bool onEvent(json::parse_event_t event, const json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start: frames_.push_back({true, {}, {}, 0}); break;
-            case json::parse_event_t::array_start: frames_.push_back({false, {}, {}, 0}); break;
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                if (!frames_.empty()) frames_.pop_back();
-                itemDone();
-                break;
-            case json::parse_event_t::key:
-                if (!frames_.empty() && parsed.is_string()) {
-                    Frame& top = frames_.back();
-                    top.key = parsed.get<std::string>();
-                    if (!top.keys.insert(top.key).second && !repeated_) repeated_ = pathOfTop() + " has key " + shown(parsed) + " twice";
-                }
-                break;
-            case json::parse_event_t::value: itemDone(); break;
-        }
-        return true;
-    }
-    const std::optional<std::string>& repeated() const { return repeated_; }
-
-private:
-    struct Frame {
-        bool isObject;
-        std::set<std::string> keys;
-        std::string key;
-        std::size_t index;
-    };
-    void itemDone() {
-        if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
-    }
-    std::string pathOfTop() const {
-        std::string path;
-        for (std::size_t i = 0; i + 1 < frames_.size(); ++i)
-            path = frames_[i].isObject ? child(path, frames_[i].key) : indexed(path, frames_[i].index);
-        return path.empty() ? "top level" : path;
-    }
-
-    std::vector<Frame> frames_;
-    std::optional<std::string> repeated_;
-};
-
-std::string oneLine(std::string s) {
-    std::replace_if(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    return s;
-}
-
-// nlohmann prefixes its messages with "[json.exception.parse_error.101] parse error at line 4, column 0: ";
-// the place is given separately, so only the reason after it is kept.
-std::string parserReason(const std::exception& e) {
-    std::string what = e.what();
-    if (what.rfind("[json.exception.", 0) == 0) {
-        auto close = what.find("] ");
-        if (close != std::string::npos) what.erase(0, close + 2);
-    }
-    if (what.rfind("parse error", 0) == 0) {
-        auto colon = what.find(": ");
-        if (colon != std::string::npos) what.erase(0, colon + 2);
-    }
-    return oneLine(what);
-}
-
-// Line and column of the last character the parser read. nlohmann counts a newline that ends a bad token
-// as the start of the next line, which points one line past the typo; counting up to the character
-// itself keeps it on the line that holds the typo.
-std::string placeOf(const std::string& text, std::size_t byte) {
-    const std::size_t last = std::min(byte > 0 ? byte - 1 : 0, text.size());
-    std::size_t line = 1, lineStart = 0;
-    for (std::size_t i = 0; i < last; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(last - lineStart + 1);
-}
-
 std::string levelName(int number) {
     return std::string(kFilePrefix) + (number < 10 ? "0" : "") + std::to_string(number) + std::string(kFileSuffix);
 }
@@ -526,22 +447,7 @@ bool parseLevel(const nlohmann::json& j, const std::string& file, LevelData& out
 
 bool parseLevelText(const std::string& text, const std::string& file, LevelData& out, std::string& error) {
     json j;
-    KeyTracker keys;
-    try {
-        j = json::parse(text, [&keys](int, json::parse_event_t event, json& parsed) {
-            return keys.onEvent(event, parsed);
-        });
-    } catch (const json::parse_error& e) {
-        error = oneLine(file + ": " + placeOf(text, e.byte) + " is not valid JSON: " + parserReason(e));
-        return false;
-    } catch (const std::exception& e) {
-        error = oneLine(file + ": is not valid JSON: " + parserReason(e));
-        return false;
-    }
-    if (keys.repeated()) {
-        error = oneLine(file + ": " + *keys.repeated());
-        return false;
-    }
+    if (!parseJsonText(text, file, j, error)) return false;
     return parseLevel(j, file, out, error);
 }
 

@@ -1,5 +1,7 @@
 #include "content/weapon_data.h"
 
+#include "content/json_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -46,11 +48,6 @@ std::string shown(const json& v) {
     return s;
 }
 
-std::string oneLine(std::string s) {
-    std::replace(s.begin(), s.end(), '\n', ' ');
-    std::replace(s.begin(), s.end(), '\r', ' ');
-    return s;
-}
 
 std::string kindOf(const json& v) {
     if (v.is_null()) return "null";
@@ -68,51 +65,6 @@ std::string trim(float x) {
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s;
 }
-
-// Notes the first key that appears twice in one object, with its path.
-class RepeatedKeys {
-public:
-    bool onEvent(json::parse_event_t event, const json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start: frames_.push_back({true, {}, {}, 0}); break;
-            case json::parse_event_t::array_start: frames_.push_back({false, {}, {}, 0}); break;
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                if (!frames_.empty()) frames_.pop_back();
-                itemDone();
-                break;
-            case json::parse_event_t::key:
-                if (!frames_.empty() && parsed.is_string()) {
-                    Frame& top = frames_.back();
-                    top.key = parsed.get<std::string>();
-                    if (!top.keys.insert(top.key).second && !found_) found_ = pathOfTop() + " has key " + shown(parsed) + " twice";
-                }
-                break;
-            case json::parse_event_t::value: itemDone(); break;
-        }
-        return true;
-    }
-    const std::optional<std::string>& found() const { return found_; }
-
-private:
-    struct Frame {
-        bool isObject;
-        std::set<std::string> keys;
-        std::string key;
-        size_t index;
-    };
-    void itemDone() {
-        if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
-    }
-    std::string pathOfTop() const {
-        std::string path;
-        for (size_t i = 0; i + 1 < frames_.size(); ++i)
-            path = frames_[i].isObject ? child(path, frames_[i].key) : indexed(path, frames_[i].index);
-        return path.empty() ? "top level" : path;
-    }
-    std::vector<Frame> frames_;
-    std::optional<std::string> found_;
-};
 
 class Reader {
 public:
@@ -346,20 +298,7 @@ bool Reader::bullet(const json& v, const std::string& path, BulletData& b) {
 bool parseWeaponsText(const std::string& text, const std::string& file, std::vector<WeaponData>& out,
                       std::string& error) {
     json j;
-    RepeatedKeys keys;
-    try {
-        j = json::parse(text, [&keys](int, json::parse_event_t event, json& parsed) { return keys.onEvent(event, parsed); });
-    } catch (const json::parse_error& e) {
-        error = oneLine(file + ": is not valid JSON: " + e.what());
-        return false;
-    } catch (const std::exception& e) {
-        error = oneLine(file + ": is not valid JSON: " + e.what());
-        return false;
-    }
-    if (keys.found()) {
-        error = oneLine(file + ": " + *keys.found());
-        return false;
-    }
+    if (!parseJsonText(text, file, j, error)) return false;
     std::vector<WeaponData> loaded;
     Reader reader(file);
     if (!reader.file(j, loaded)) {

@@ -9,35 +9,12 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "support/run_binary.h"
 #include "support/test_app.h"
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-    // The lines of stderr that are the program's own messages (the log's lines have their own prefix).
-    std::vector<std::string> errorLines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(err);
-        for (std::string l; std::getline(in, l);)
-            if (l.rfind("undead-trail: ", 0) == 0) lines.push_back(l);
-        return lines;
-    }
-    nlohmann::json state() const {
-        auto pos = out.rfind("STATE ");
-        if (pos == std::string::npos) return nullptr;
-        return nlohmann::json::parse(out.substr(pos + 6, out.find('\n', pos) - pos - 6));
-    }
-};
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::Outcome;
 
 class AppCli : public ::testing::Test {
 protected:
@@ -49,20 +26,7 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
 
-    Outcome run(const std::string& args) {
-        Outcome r;
-        auto errFile = dir / "stderr.txt";
-        std::string cmd = std::string(UT_GAME_BINARY) + " " + args + " 2>" + errFile.string();
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(errFile);
-        return r;
-    }
+    Outcome run(const std::string& args) { return testing_support::runGame(args, dir); }
     std::string scenario(const std::string& name) {
         return std::string(UT_TEST_DATA_DIR) + "/scenario/" + name;
     }

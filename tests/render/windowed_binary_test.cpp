@@ -13,26 +13,12 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "support/run_binary.h"
 #include "support/test_app.h"
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-    std::vector<std::string> errorLines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(err);
-        for (std::string l; std::getline(in, l);)
-            if (l.rfind("undead-trail: ", 0) == 0) lines.push_back(l);
-        return lines;
-    }
-    nlohmann::json state() const {
-        auto pos = out.rfind("STATE ");
-        if (pos == std::string::npos) return nullptr;
-        return nlohmann::json::parse(out.substr(pos + 6, out.find('\n', pos) - pos - 6));
-    }
-};
+using testing_support::Outcome;
 
 // Width and height from a PNG's header, or {0, 0}.
 std::pair<int, int> pngSize(const std::filesystem::path& p) {
@@ -66,22 +52,7 @@ protected:
     }
 
     Outcome run(const std::string& args, const std::string& envPrefix = "") {
-        Outcome r;
-        auto errFile = dir / "stderr.txt";
-        std::string cmd = envPrefix + std::string(UT_GAME_BINARY) + " --prefs " + prefs + " " + args + " 2>" +
-                          errFile.string();
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream in(errFile);
-        std::stringstream s;
-        s << in.rdbuf();
-        r.err = s.str();
-        return r;
+        return testing_support::runGame("--prefs " + prefs + " " + args, dir, envPrefix);
     }
 };
 
