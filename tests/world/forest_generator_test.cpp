@@ -33,7 +33,7 @@ protected:
         content::LevelData level;
         std::string error;
         ASSERT_TRUE(content::parseLevelText(
-            R"({"spawnPoint": {"position": [3, 0, 0]}, "zombies": {"list": [{"position": [3, 0, 40]}]}})", "forest.json",
+            R"({"spawnPoint": {"position": [3, 0, 0]}, "triggers": [{"tag": "LevelEndTrigger", "position": [3, 0, 390]}]})", "forest.json",
             level, error))
             << error;
         engine::Scene& s = t.scene();
