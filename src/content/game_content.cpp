@@ -1,11 +1,16 @@
 #include "content/game_content.h"
 
+#include "content/zombie_templates.h"
+
 namespace content {
 
 bool loadGameContent(const std::string& dir, GameContent& out, std::string& error) {
     GameContent loaded;
     if (!loadLevels(dir + "/levels", loaded.levels, error)) return false;
     if (!loadWeapons(dir + "/weapons.json", loaded.weapons, error)) return false;
+    std::vector<ZombieKind> zombies;
+    if (!loadZombies(dir + "/zombies.json", zombies, error)) return false;
+    setZombieKinds(std::move(zombies));
     out = std::move(loaded);
     return true;
 }

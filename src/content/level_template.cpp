@@ -1,5 +1,7 @@
 #include "content/level_template.h"
 
+#include "content/zombie_templates.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -60,16 +62,8 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
         for (size_t i = 0; i < d.zombies.size(); ++i) {
             const ZombieData& z = d.zombies[i];
             engine::GameObject& obj = placeChild(scene, group, "Zombie_" + std::to_string(i), z.point);
-            obj.setTag("Zombie");
-            obj.setLayer(6);
-            // A hit box for the aim and the bullets until the zombie models bring their body parts.
-            obj.addComponent<engine::RigidBody>().setKinematic(true);
-            engine::GameObject& body = scene.createObject("Body", &obj);
-            body.setLayer(6);
-            body.transform().setLocalPosition({0.0f, 0.9f, 0.0f});
-            body.addComponent<engine::BoxCollider>().setSize({0.6f, 1.8f, 0.4f});
-            auto& ai = obj.addComponent<Zombie_AI>();
-            ai.type = z.type;
+            buildZombie(scene, obj, zombieKind(z.type));
+            auto& ai = *obj.getComponent<Zombie_AI>();
             ai.health = z.health;
             ai.attackPower = z.attackPower;
             ai.forceIdle = z.forceIdle;
@@ -85,6 +79,7 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
         spawner.totalZombies = d.spawner->totalZombies;
         spawner.autoSpawn = d.spawner->autoSpawn;
         spawner.settings = d.spawner->settings;
+        spawner.ZombieTemplates = makeZombieTemplates();
         for (size_t i = 0; i < d.spawner->spawnPoints.size(); ++i)
             placeChild(scene, obj, "SpawnPoint_" + std::to_string(i), d.spawner->spawnPoints[i]);
     }

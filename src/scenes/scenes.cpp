@@ -1,5 +1,7 @@
 #include "scenes/scenes.h"
 
+#include "effects/effect_templates.h"
+#include "effects/particle_manager.h"
 #include "ads/ad_mob_ads.h"
 #include "ads/ad_mob_ads_initializer.h"
 #include "content/forest_templates.h"
@@ -147,6 +149,9 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     engine::GameObject& sounds = scene.createObject("SoundManager");
     sounds.addComponent<engine::AudioSource>();
     sounds.addComponent<SoundManager>();
+
+    // Short-lived effects and the drops zombies throw to the player.
+    effects::assignTemplates(scene.createObject("ParticleManager").addComponent<ParticleManager>());
 
     // The shop, opened from the window between levels.
     engine::GameObject& weapons = content::makeWindow(scene, "WeaponWindow");

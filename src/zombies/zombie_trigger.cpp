@@ -1,5 +1,6 @@
 #include "zombies/zombie_trigger.h"
 
+#include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "zombies/zombie_ai.h"
 
@@ -7,6 +8,7 @@ void ZombieTrigger::triggerZombies() {
     if (activated_) return;
     activated_ = true;
     for (auto& z : zombiesToTrigger)
-        if (Zombie_AI* ai = z.get()) ai->activateZombieDelayed(triggerLatency);
+        if (Zombie_AI* ai = z.get(); ai && !ai->isDead() && ai->gameObject().activeInHierarchy())
+            ai->activateZombieDelayed(triggerLatency);
     scene().destroy(gameObject());
 }

@@ -76,10 +76,10 @@ void plantTreeLines(engine::Scene& scene, GameObject& scenery, float routeX, flo
 }
 
 void dressZombie(GameObject& obj) {
-    const auto* ai = obj.getComponent<Zombie_AI>();
-    const bool crawler = ai && ai->type == "crawler";
     // A little variety between zombies of one level: skin and clothes a shade apart.
     const float k = 0.85f + 0.3f * static_cast<float>(std::hash<std::string>{}(obj.name()) % 100) / 100.0f;
+    const auto* ai = obj.getComponent<Zombie_AI>();
+    const bool crawler = ai && ai->type == "crawler";
     addRenderer(obj, zombieMesh(crawler ? ZombiePose::Crawling : ZombiePose::Standing), {k, k, k, 1.0f});
 }
 

@@ -1,0 +1,318 @@
+#include "content/zombie_templates.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/morph.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/physics/character_mover.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+#include "zombies/zombie_ai.h"
+
+namespace content {
+
+namespace {
+
+using engine::Vec3;
+using engine::Vec4;
+
+constexpr int kZombieLayer = 6;
+
+std::vector<ZombieKind> builtInKinds() {
+    ZombieKind walker;
+    ZombieKind runner;
+    runner.name = "runner";
+    runner.forceRun = true;
+    runner.groan = "groan_2";
+    ZombieKind crawler;
+    crawler.name = "crawler";
+    crawler.forceCrawl = true;
+    crawler.crawlAttackDistance = 4.0f;
+    crawler.groan = "groan_3";
+    return {walker, runner, crawler};
+}
+
+std::vector<ZombieKind>& kindsStore() {
+    static std::vector<ZombieKind> kinds = builtInKinds();
+    return kinds;
+}
+
+// A body part: its joint (local to "Parts", origin at the feet, facing +Z) and its box around the joint.
+struct PartShape {
+    const char* name;
+    Vec3 joint;
+    Vec3 center;  // of the box, from the joint
+    Vec3 size;
+    Vec4 color;
+};
+
+const Vec4 kSkin{0.45f, 0.55f, 0.4f, 1.0f};
+const Vec4 kShirt{0.35f, 0.3f, 0.28f, 1.0f};
+const Vec4 kTrousers{0.2f, 0.22f, 0.3f, 1.0f};
+
+const std::vector<PartShape>& partShapes() {
+    static const std::vector<PartShape> parts = {
+        {"Torso", {0.0f, 0.9f, 0.0f}, {0.0f, 0.28f, 0.0f}, {0.44f, 0.56f, 0.24f}, kShirt},
+        {"Head", {0.0f, 1.46f, 0.02f}, {0.0f, 0.14f, 0.02f}, {0.24f, 0.28f, 0.24f}, kSkin},
+        {"ArmR", {0.3f, 1.38f, 0.0f}, {0.0f, 0.0f, 0.15f}, {0.12f, 0.12f, 0.3f}, kShirt},
+        {"ForeArmR", {0.3f, 1.38f, 0.3f}, {0.0f, 0.0f, 0.14f}, {0.1f, 0.1f, 0.28f}, kSkin},
+        {"HandR", {0.3f, 1.38f, 0.58f}, {0.0f, 0.0f, 0.06f}, {0.1f, 0.06f, 0.12f}, kSkin},
+        {"ArmL", {-0.3f, 1.38f, 0.0f}, {0.0f, 0.0f, 0.15f}, {0.12f, 0.12f, 0.3f}, kShirt},
+        {"ForeArmL", {-0.3f, 1.38f, 0.3f}, {0.0f, 0.0f, 0.14f}, {0.1f, 0.1f, 0.28f}, kSkin},
+        {"HandL", {-0.3f, 1.38f, 0.58f}, {0.0f, 0.0f, 0.06f}, {0.1f, 0.06f, 0.12f}, kSkin},
+        {"LegR", {0.12f, 0.9f, 0.0f}, {0.0f, -0.22f, 0.0f}, {0.16f, 0.44f, 0.16f}, kTrousers},
+        {"KneeR", {0.12f, 0.46f, 0.0f}, {0.0f, -0.23f, 0.0f}, {0.14f, 0.46f, 0.14f}, kTrousers},
+        {"LegL", {-0.12f, 0.9f, 0.0f}, {0.0f, -0.22f, 0.0f}, {0.16f, 0.44f, 0.16f}, kTrousers},
+        {"KneeL", {-0.12f, 0.46f, 0.0f}, {0.0f, -0.23f, 0.0f}, {0.14f, 0.46f, 0.14f}, kTrousers},
+    };
+    return parts;
+}
+
+std::string partPath(const char* part) { return std::string("Model/Parts/") + part; }
+
+// A looping swing of one part about its joint's x axis.
+engine::KeyedTrack swing(const char* part, float degrees, float length, float phase, float baseDegrees = 0.0f) {
+    engine::KeyedTrack t;
+    t.path = partPath(part);
+    for (int i = 0; i <= 4; ++i) {
+        const float f = static_cast<float>(i) / 4.0f;
+        const float a = baseDegrees + degrees * std::sin((f + phase) * 6.2831853f);
+        t.rotation.push_back({f * length, engine::eulerToQuat({a, 0.0f, 0.0f})});
+    }
+    return t;
+}
+
+engine::KeyedClip gait(const std::string& name, float length, float legDegrees, float armDegrees, float lean) {
+    engine::KeyedClip c;
+    c.name = name;
+    c.length = length;
+    c.interpolation = engine::KeyInterpolation::Smooth;
+    c.tracks = {swing("LegR", legDegrees, length, 0.0f),          swing("LegL", legDegrees, length, 0.5f),
+                swing("KneeR", legDegrees * 0.5f, length, 0.1f, legDegrees * 0.4f),
+                swing("KneeL", legDegrees * 0.5f, length, 0.6f, legDegrees * 0.4f),
+                swing("ArmR", armDegrees, length, 0.5f),          swing("ArmL", armDegrees, length, 0.0f),
+                swing("Torso", 3.0f, length * 0.5f, 0.0f, lean)};
+    return c;
+}
+
+engine::KeyedClip oneShot(const std::string& name, const char* part, float length, Vec3 peakDegrees, bool hold) {
+    engine::KeyedClip c;
+    c.name = name;
+    c.length = length;
+    c.loop = false;
+    engine::KeyedTrack t;
+    t.path = part;
+    t.rotation = {{0.0f, engine::kIdentityQuat}, {length * 0.4f, engine::eulerToQuat(peakDegrees)},
+                  {length, hold ? engine::eulerToQuat(peakDegrees) : engine::kIdentityQuat}};
+    c.tracks.push_back(t);
+    return c;
+}
+
+void addState(engine::Animator& a, engine::KeyedClip clip) {
+    engine::AnimatorState s;
+    s.name = clip.name;
+    s.clip = std::move(clip);
+    s.speedParameter = "SpeedMultiplier";
+    a.addState(std::move(s));
+}
+
+void addStates(engine::Animator& a) {
+    for (int i = 1; i <= 6; ++i) {
+        engine::KeyedClip c = gait("Idle_" + std::to_string(i), 2.0f + 0.3f * static_cast<float>(i), 0.0f, 4.0f, 4.0f);
+        c.tracks.push_back(swing("Head", 6.0f + static_cast<float>(i), c.length, 0.25f));
+        addState(a, std::move(c));
+    }
+    for (int i = 1; i <= 5; ++i)
+        addState(a, gait("Walk_" + std::to_string(i), 1.0f + 0.08f * static_cast<float>(i), 24.0f, 8.0f, 8.0f));
+    for (int i = 1; i <= 4; ++i)
+        addState(a, gait("Run_" + std::to_string(i), 0.55f + 0.04f * static_cast<float>(i), 45.0f, 30.0f, 18.0f));
+    for (int i = 1; i <= 3; ++i) {
+        engine::KeyedClip c = oneShot("Attack_" + std::to_string(i), "Model/Parts/ArmR", 0.8f,
+                                      {-50.0f - 10.0f * static_cast<float>(i), 0.0f, 0.0f}, false);
+        c.tracks.push_back(oneShot("", "Model/Parts/ArmL", 0.8f, {-40.0f, 0.0f, 0.0f}, false).tracks.front());
+        addState(a, std::move(c));
+    }
+    for (int i = 1; i <= 4; ++i)
+        addState(a, oneShot("TakeHit_" + std::to_string(i), "Model/Parts/Torso", 0.35f,
+                            {-15.0f - 4.0f * static_cast<float>(i), 6.0f * static_cast<float>(i - 2), 0.0f}, false));
+    for (int i = 1; i <= 10; ++i) {
+        // Falls backward or forward, a little to one side.
+        const float pitch = (i % 2 == 0) ? 88.0f : -88.0f;
+        addState(a, oneShot("Die_" + std::to_string(i), "Model/Parts", 0.7f + 0.05f * static_cast<float>(i),
+                            {pitch, 0.0f, static_cast<float>(i - 5) * 3.0f}, true));
+    }
+    // Lying along +Z and pulling itself forward; the crawl transition lowers the model root by 1.2.
+    engine::KeyedClip crawl;
+    crawl.name = "Crawl_2";
+    crawl.length = 1.6f;
+    crawl.interpolation = engine::KeyInterpolation::Smooth;
+    engine::KeyedTrack body;
+    body.path = "Model/Parts";
+    body.position = {{0.0f, {0.0f, 1.38f, -0.5f}}};
+    body.rotation = {{0.0f, engine::eulerToQuat({84.0f, 0.0f, 0.0f})}};
+    crawl.tracks = {body, swing("ArmR", 40.0f, 1.6f, 0.0f, -150.0f), swing("ArmL", 40.0f, 1.6f, 0.5f, -150.0f)};
+    addState(a, std::move(crawl));
+}
+
+}  // namespace
+
+bool loadZombies(const std::string& path, std::vector<ZombieKind>& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        engine::log::info(path + ": not found; using the built-in zombie kinds");
+        out = builtInKinds();
+        return true;
+    }
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        std::string what = e.what();
+        for (char& ch : what)
+            if (ch == '\n' || ch == '\r') ch = ' ';
+        error = path + ": " + what;
+        return false;
+    }
+    if (!j.is_object() || !j.contains("kinds") || !j["kinds"].is_array() || j["kinds"].empty()) {
+        error = path + ": needs a non-empty \"kinds\" array";
+        return false;
+    }
+    std::vector<ZombieKind> kinds;
+    for (size_t i = 0; i < j["kinds"].size(); ++i) {
+        const nlohmann::json& k = j["kinds"][i];
+        const std::string where = path + ": kinds[" + std::to_string(i) + "]";
+        if (!k.is_object() || !k.contains("name") || !k["name"].is_string()) {
+            error = where + ": needs a \"name\" string";
+            return false;
+        }
+        ZombieKind z;
+        try {
+            z.name = k["name"].get<std::string>();
+            z.forceWalk = k.value("forceWalk", z.forceWalk);
+            z.forceRun = k.value("forceRun", z.forceRun);
+            z.forceCrawl = k.value("forceCrawl", z.forceCrawl);
+            z.attackDistance = k.value("attackDistance", z.attackDistance);
+            z.crawlAttackDistance = k.value("crawlAttackDistance", z.crawlAttackDistance);
+            z.triggerDistance = k.value("triggerDistance", z.triggerDistance);
+            z.health = k.value("health", z.health);
+            z.attackPower = k.value("attackPower", z.attackPower);
+            z.groan = k.value("groan", z.groan);
+        } catch (const nlohmann::json::exception&) {
+            error = where + ": a field has the wrong type";
+            return false;
+        }
+        if (!(z.attackDistance > 0.2f) || !(z.crawlAttackDistance > 0.2f)) {
+            error = where + ": attack distances must be above 0.2";
+            return false;
+        }
+        kinds.push_back(std::move(z));
+    }
+    out = std::move(kinds);
+    return true;
+}
+
+void setZombieKinds(std::vector<ZombieKind> kinds) {
+    if (!kinds.empty()) kindsStore() = std::move(kinds);
+}
+
+const std::vector<ZombieKind>& zombieKinds() { return kindsStore(); }
+
+const ZombieKind& zombieKind(const std::string& name) {
+    for (const ZombieKind& k : kindsStore())
+        if (k.name == name) return k;
+    static std::vector<std::string> reported;
+    if (std::find(reported.begin(), reported.end(), name) == reported.end()) {
+        reported.push_back(name);
+        engine::log::error("zombies: unknown zombie type \"" + name + "\"; using \"" + kindsStore().front().name + "\"");
+    }
+    return kindsStore().front();
+}
+
+engine::MeshId zombiePartMesh(const std::string& partName) {
+    for (const PartShape& p : partShapes()) {
+        if (partName != p.name) continue;
+        auto& registry = engine::MeshRegistry::global();
+        const std::string meshName = std::string("zombie_part:") + p.name;
+        if (engine::MeshId id = registry.find(meshName); id != engine::kNoMesh) return id;
+        engine::MeshData data;
+        engine::MeshBuilder(data).box(p.center, p.size, p.color);
+        return registry.add(meshName, std::move(data));
+    }
+    return engine::kNoMesh;
+}
+
+void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind& kind) {
+    obj.setTag("Zombie");
+    obj.setLayer(kZombieLayer);
+    engine::GameObject& model = scene.createObject("Model", &obj);
+    model.setLayer(kZombieLayer);
+    engine::GameObject& parts = scene.createObject("Parts", &model);
+    parts.setLayer(kZombieLayer);
+    engine::GameObject* torso = nullptr;
+    for (const PartShape& p : partShapes()) {
+        engine::GameObject& part = scene.createObject(p.name, &parts);
+        part.setLayer(kZombieLayer);
+        part.transform().setLocalPosition(p.joint);
+        auto& box = part.addComponent<engine::BoxCollider>();
+        box.setSize(p.size);
+        box.setCenter(p.center);
+        if (part.name() == "Torso") torso = &part;
+        if (part.name() == "Head") {
+            auto& morph = part.addComponent<engine::MorphWeights>();
+            morph.addTarget({"JawOpen", {}});
+        }
+    }
+    // A crawler from the start lies as one that lost its legs.
+    if (kind.forceCrawl) model.transform().setLocalPosition({0.0f, -1.2f, 0.5f});
+
+    auto& animator = obj.addComponent<engine::Animator>();
+    animator.addFloat("SpeedMultiplier", 1.0f);
+    addStates(animator);
+    auto& groan = obj.addComponent<engine::AudioSource>();
+    groan.clip = kind.groan;
+    groan.loop = true;
+    obj.addComponent<engine::RigidBody>().setKinematic(true);
+    // The capsule is a trigger: bullets pass it and strike the body parts inside.
+    auto& mover = obj.addComponent<engine::CharacterMover>();
+    mover.radius = 0.3f;
+    mover.height = 1.8f;
+    mover.center = {0.0f, 0.9f, 0.0f};
+    mover.collider().setTrigger(true);
+
+    auto& ai = obj.addComponent<Zombie_AI>();
+    ai.type = kind.name;
+    ai.torso = torso;
+    ai.forceWalk = kind.forceWalk;
+    ai.forceRun = kind.forceRun;
+    ai.forceCrawl = kind.forceCrawl;
+    ai.attackDistance = kind.attackDistance;
+    ai.crawlAttackDistance = kind.crawlAttackDistance;
+    ai.triggerDistance = kind.triggerDistance;
+    ai.health = kind.health;
+    ai.attackPower = kind.attackPower;
+}
+
+engine::Template makeZombieTemplate(const ZombieKind& kind) {
+    const std::string name = "Zombie_" + kind.name;
+    return {name, [kind, name](engine::Scene& scene) -> engine::GameObject& {
+                engine::GameObject& obj = scene.createObject(name);
+                buildZombie(scene, obj, kind);
+                return obj;
+            }};
+}
+
+std::vector<engine::Template> makeZombieTemplates() {
+    std::vector<engine::Template> out;
+    for (const ZombieKind& k : zombieKinds()) out.push_back(makeZombieTemplate(k));
+    return out;
+}
+
+}  // namespace content

@@ -1,0 +1,5 @@
+#pragma once
+#include "engine/core/component.h"
+
+// Marks an object that a spawner made.
+class Spawnable : public engine::Component {};

@@ -1,0 +1,5 @@
+#pragma once
+#include "engine/core/component.h"
+
+// Marks an object the player may aim at.
+class Targetable : public engine::Component {};
