@@ -62,7 +62,8 @@ engine::Template drop(const char* name, const char* tag, engine::Vec3 size, engi
                 engine::GameObject& o = scene.createObject(name);
                 o.setTag(tag);
                 o.addComponent<Pickup>();
-                o.addComponent<engine::RigidBody>().setMass(0.5f);
+                // Thrown from 15 m ahead and 3 m up with impulses of 10 and 5, this mass lands the arc on the rider.
+                o.addComponent<engine::RigidBody>().setMass(0.75f);
                 o.addComponent<engine::BoxCollider>().setSize(size);
                 auto& r = o.addComponent<engine::MeshRenderer>();
                 r.mesh = boxMesh(std::string("drop:") + name, size, color);
