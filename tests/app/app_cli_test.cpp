@@ -95,6 +95,17 @@ TEST_F(AppCli, RideGoesUpTheRouteAndADragTurnsWithinTheYawWindow) {
     EXPECT_LE(q["position"][0].get<double>(), 5.5);
 }
 
+TEST_F(AppCli, LevelOneWithNoInputIsWonAndItsLootBanked) {
+    Outcome r = run(headless("--scene Game --seconds 120 --dump-state"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    nlohmann::json s = r.state();
+    EXPECT_EQ(s["gameState"], 6);
+    EXPECT_EQ(s["zombiesKilled"], s["totalZombies"]);
+    EXPECT_EQ(s["prefs"]["CurrentLevel"], 2);
+    EXPECT_GT(s["prefs"]["Money"].get<int>(), 0);
+    EXPECT_EQ(s["prefs"]["Money"], s["lootedMoney"]);
+}
+
 TEST_F(AppCli, PrefsCommandSetsListsAndRejectsBadValues) {
     EXPECT_EQ(run("prefs set Money 2500 --prefs " + prefs).code, 0);
     EXPECT_EQ(run("prefs set \"Train 1\" \"12/23/2026 10:00:00\" --string --prefs " + prefs).code, 0);

@@ -1,0 +1,116 @@
+// Zombies in the real "Game" scene with the shipped levels: kills, drops and the spawner's totals.
+#include <gtest/gtest.h>
+
+#include "content/game_content.h"
+#include "effects/pickup_money.h"
+#include "engine/core/app.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/physics/character_mover.h"
+#include "engine/prefs/prefs.h"
+#include "engine/ui/button.h"
+#include "game_flow/game_controller.h"
+#include "player/first_person_controller.h"
+#include "scenes/scenes.h"
+#include "support/test_app.h"
+#include "zombies/zombie_ai.h"
+#include "zombies/zombie_spawner.h"
+
+namespace {
+
+class ZombieFlowTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir = testing_support::freshTempDir("zflow");
+    content::GameContent gameContent;
+    std::unique_ptr<engine::App> app;
+
+    void start(int level) {
+        std::string error;
+        ASSERT_TRUE(content::loadGameContent(UT_CONTENT_DIR, gameContent, error)) << error;
+        app = std::make_unique<engine::App>(engine::AppConfig{(dir / "prefs.db").string(), 11});
+        app->prefs().setInt("CurrentLevel", level);
+        scenes::registerScenes(*app, gameContent);
+        app->scenes().loadNow("Game");
+        app->frame(1.0f / 60.0f);
+        if (gc().gameState == GameController::START_UP)
+            scene().findPath("LevelProgressWindow/StartButton")->getComponent<engine::Button>()->click();
+        if (gc().gameState == GameController::CUTSCENE)
+            scene().findPath("CutsceneWindow/CutscenePanel/ContinueButton")->getComponent<engine::Button>()->click();
+        ASSERT_EQ(gc().gameState, GameController::RUNNING);
+    }
+    ~ZombieFlowTest() override {
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    GameController& gc() { return *GameController::ins; }
+    engine::Scene& scene() { return *app->activeScene(); }
+    void runFor(double s) {
+        double end = app->time().time + s;
+        while (app->time().time + 1e-9 < end) app->frame(1.0f / 60.0f);
+    }
+    // Runs until `done` or `limit` game seconds; returns the game time it took, or -1.
+    template <class F>
+    double runUntil(F done, double limit) {
+        const double begin = app->time().time;
+        while (app->time().time - begin < limit) {
+            if (done()) return app->time().time - begin;
+            app->frame(1.0f / 60.0f);
+        }
+        return -1.0;
+    }
+};
+
+TEST_F(ZombieFlowTest, AKillCountsOnceDropsLootAndTheBodyGoes) {
+    start(1);
+    Zombie_AI* z = gc().zombies.front().get();
+    engine::Ref<engine::GameObject> body = &z->gameObject();
+    z->takeHit(z->transform().position() + engine::Vec3(0, 1, 0), 10000);
+    z->takeHit(z->transform().position() + engine::Vec3(0, 1, 0), 10000);
+    EXPECT_TRUE(z->isDead());
+    EXPECT_EQ(gc().zombiesKilled, 1);
+    EXPECT_FALSE(z->getComponent<engine::CharacterMover>()->collider().isEnabled());
+
+    // Levels 1 and 2: every kill throws 100 towards the rider half a second later.
+    runFor(0.6);
+    auto drops = scene().findComponents<PickupMoney>();
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0]->amount, 100);
+    EXPECT_EQ(drops[0]->gameObject().tag(), "PickupMoney");
+    runFor(2.6);
+    EXPECT_FALSE(body);
+}
+
+TEST_F(ZombieFlowTest, WaveSpawnerAddsItsTotalWithoutChangingTheCount) {
+    start(5);
+    const int total = gc().totalZombies;
+    auto* spawner = scene().findComponent<ZombieSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    EXPECT_EQ(total, 6 + spawner->totalZombies);
+    // The wave starts when the ride comes near its points; carry the rider there.
+    gc().player->transform().setPosition({0.0f, 0.5f, 120.0f});
+    double took = runUntil([&] { return spawner->getSpawnedZombies() == spawner->totalZombies; }, 60.0);
+    EXPECT_GE(took, 0.0) << "spawned " << spawner->getSpawnedZombies();
+    EXPECT_EQ(gc().totalZombies, total);
+    runFor(1.0);
+    EXPECT_EQ(spawner->getSpawnedZombies(), spawner->totalZombies);  // never more than its total
+}
+
+TEST_F(ZombieFlowTest, AutoSpawnerEndsTheLevelTenSecondsAfterItsLastZombie) {
+    start(6);
+    auto* spawner = scene().findComponent<ZombieSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    ASSERT_TRUE(spawner->autoSpawn);
+    // Hold the rider short of the level's end volume, and tough enough to outlast the wave.
+    gc().player->stopWalking();
+    gc().player->health = 1000000;
+    double took = runUntil([&] { return spawner->getSpawnedZombies() == spawner->totalZombies; }, 90.0);
+    ASSERT_GE(took, 0.0) << "spawned " << spawner->getSpawnedZombies() << " state " << gc().gameState << " health "
+                         << gc().player->health << " z " << gc().player->transform().position().z;
+    ASSERT_EQ(gc().gameState, GameController::RUNNING);
+    double ended = runUntil([&] { return gc().gameState != GameController::RUNNING; }, 12.0);
+    EXPECT_GE(ended, 0.0);
+    EXPECT_LE(ended, 10.2);
+}
+
+}  // namespace
