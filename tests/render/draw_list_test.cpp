@@ -11,6 +11,7 @@
 #include "content/meshes/meshes.h"
 #include "content/horse_templates.h"
 #include "content/meshes/scenery.h"
+#include "content/zombie_templates.h"
 #include "content/ui_builder.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -235,7 +236,8 @@ TEST(DrawList, GameSceneIsDressedAndDrawnInFewCalls) {
     const engine::MeshBatch* trees = list.batchOf(content::meshes::treeMesh());
     ASSERT_NE(trees, nullptr);
     EXPECT_GT(trees->instances.size(), 100u);
-    const engine::MeshBatch* zombies = list.batchOf(content::meshes::zombieMesh(content::meshes::ZombiePose::Standing));
+    // Zombies come in body parts; every zombie has one torso.
+    const engine::MeshBatch* zombies = list.batchOf(content::zombiePartMesh("Torso"));
     ASSERT_NE(zombies, nullptr);
     size_t activeZombies = 0;
     for (const auto& root : s.roots())

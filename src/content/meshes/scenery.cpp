@@ -1,5 +1,7 @@
 #include "content/meshes/scenery.h"
 
+#include "content/zombie_templates.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -78,6 +80,18 @@ void plantTreeLines(engine::Scene& scene, GameObject& scenery, float routeX, flo
 void dressZombie(GameObject& obj) {
     // A little variety between zombies of one level: skin and clothes a shade apart.
     const float k = 0.85f + 0.3f * static_cast<float>(std::hash<std::string>{}(obj.name()) % 100) / 100.0f;
+    // Zombies built from body parts get a mesh per part, so a limb shot off (its object hidden) vanishes
+    // and the animator's poses show.
+    if (GameObject* parts = obj.find("Model/Parts")) {
+        for (size_t i = 0; i < parts->childCount(); ++i) {
+            GameObject& part = parts->childAt(i);
+            if (part.getComponent<MeshRenderer>()) continue;
+            if (engine::MeshId mesh = content::zombiePartMesh(part.name()); mesh != engine::kNoMesh)
+                addRenderer(part, mesh, {k, k, k, 1.0f});
+        }
+        return;
+    }
+    if (obj.getComponent<MeshRenderer>()) return;
     const auto* ai = obj.getComponent<Zombie_AI>();
     const bool crawler = ai && ai->type == "crawler";
     addRenderer(obj, zombieMesh(crawler ? ZombiePose::Crawling : ZombiePose::Standing), {k, k, k, 1.0f});
@@ -136,7 +150,7 @@ void dressScene(engine::Scene& scene) {
     // Zombies can be placed, spawned or re-activated at any time.
     for (const auto& root : scene.roots()) {
         root->visit(false, [](const GameObject& o) {
-            if (o.tag() == "Zombie" && !o.getComponent<MeshRenderer>()) dressZombie(const_cast<GameObject&>(o));
+            if (o.tag() == "Zombie") dressZombie(const_cast<GameObject&>(o));
             return true;
         });
     }
