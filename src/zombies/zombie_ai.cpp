@@ -210,7 +210,10 @@ void Zombie_AI::attackPlayer() {
         fwd.y = 0.0f;
         if (glm::length(fwd) > 1e-4f) fwd = glm::normalize(fwd);
         const engine::Vec3 pos = tr.position();
-        const engine::Vec3 target = pos - (attackDistance - playerDistance_ - 0.2f) * fwd;
+        // The step-in is horizontal and the reach 3-D, so a zombie above or below the rider closes in on the
+        // too-close line only from outside; a millimetre short of it keeps float rounding from ever
+        // crossing it, which would kill every zombie right after its first blow.
+        const engine::Vec3 target = pos - (attackDistance - playerDistance_ - 0.2f + 0.001f) * fwd;
         tr.setPosition(pos + (target - pos) * engine::clamp01(60.0f * frameDuration()));
     }
     const double t = now();

@@ -1,0 +1,122 @@
+// One placed zombie of level 1 against a rider held still: waiting for play, pursuit range, melee.
+#include <gtest/gtest.h>
+
+#include "content/game_content.h"
+#include "engine/core/app.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "game_flow/game_controller.h"
+#include "player/first_person_controller.h"
+#include "scenes/scenes.h"
+#include "support/test_app.h"
+#include "zombies/zombie_ai.h"
+
+namespace {
+
+class ZombieBehaviourTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir = testing_support::freshTempDir("zbehave");
+    content::GameContent gameContent;
+    std::unique_ptr<engine::App> app;
+    Zombie_AI* zombie = nullptr;
+    FirstPersonController* player = nullptr;
+
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(content::loadGameContent(UT_CONTENT_DIR, gameContent, error)) << error;
+        app = std::make_unique<engine::App>(engine::AppConfig{(dir / "prefs.db").string(), 5});
+        scenes::registerScenes(*app, gameContent);
+        app->scenes().loadNow("Game");
+        app->frame(1.0f / 60.0f);
+        GameController& gc = *GameController::ins;
+        player = gc.player;
+        player->stopWalking();
+        player->health = 1000000;  // outlasts any number of blows
+        // Keep one zombie; the others stand down.
+        zombie = gc.zombies.front().get();
+        for (auto& z : gc.zombies)
+            if (z.get() != zombie) z->gameObject().setActive(false);
+    }
+    ~ZombieBehaviourTest() override {
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void runFor(double s) {
+        double end = app->time().time + s;
+        while (app->time().time + 1e-9 < end) app->frame(1.0f / 60.0f);
+    }
+    void placeAhead(float distance) {
+        engine::Vec3 p = player->transform().position();
+        zombie->transform().setPosition({p.x, 0.0f, p.z + distance});
+    }
+    float distance() const { return glm::length(zombie->transform().position() - player->transform().position()); }
+};
+
+TEST_F(ZombieBehaviourTest, WaitsWhileTheGameIsNotRunningThenSetsOffSoonAfter) {
+    placeAhead(30.0f);
+    GameController::ins->gameState = GameController::START_UP;
+    runFor(2.0);
+    EXPECT_NEAR(distance(), 30.0f, 0.05f);
+    GameController::ins->gameState = GameController::RUNNING;
+    runFor(0.05);
+    EXPECT_NEAR(distance(), 30.0f, 0.05f);  // the start delay is at least 0.1 s
+    runFor(1.0);
+    EXPECT_LT(distance(), 29.5f);
+}
+
+TEST_F(ZombieBehaviourTest, TriggerDistanceKeepsAFarZombieIdle) {
+    struct Case {
+        float triggerDistance, at;
+        bool moves;
+    };
+    for (Case c : {Case{70.0f, 90.0f, false}, Case{70.0f, 50.0f, true}, Case{0.0f, 90.0f, true}}) {
+        SCOPED_TRACE(std::to_string(c.triggerDistance) + " at " + std::to_string(c.at));
+        zombie->triggerDistance = c.triggerDistance;
+        placeAhead(c.at);
+        runFor(1.5);
+        EXPECT_EQ(distance() < c.at - 0.5f, c.moves);
+    }
+}
+
+TEST_F(ZombieBehaviourTest, BlowsComeThreeSecondsApartWithinTheirDamageRange) {
+    zombie->attackPower = 2;
+    // The rider on a rise: the reach is measured in 3-D and the zombie's step-in only horizontally, so it
+    // stays just out of the too-close kill and keeps swinging.
+    engine::GameObject& rise = app->activeScene()->createObject("Rise");
+    rise.transform().setPosition(player->transform().position() + engine::Vec3(0.0f, 0.5f, 0.0f));
+    rise.addComponent<engine::BoxCollider>().setSize({3.0f, 1.0f, 3.0f});
+    player->transform().setPosition(player->transform().position() + engine::Vec3(0.0f, 1.2f, 0.0f));
+    runFor(0.5);
+    // Behind the rider, out of the gun's sight.
+    placeAhead(-(zombie->attackDistance - 0.1f));
+    std::vector<double> blowTimes;
+    std::vector<int> damages;
+    int last = player->health;
+    for (int i = 0; i < 60 * 13; ++i) {
+        app->frame(1.0f / 60.0f);
+        if (player->health != last) {
+            blowTimes.push_back(app->time().time);
+            damages.push_back(last - player->health);
+            last = player->health;
+        }
+    }
+    ASSERT_GE(blowTimes.size(), 3u);
+    EXPECT_FALSE(zombie->isDead());
+    for (size_t i = 1; i < blowTimes.size(); ++i) EXPECT_GE(blowTimes[i] - blowTimes[i - 1], 3.0 - 1e-6);
+    for (int d : damages) {
+        EXPECT_GE(d, 2);
+        EXPECT_LE(d, 8);
+    }
+}
+
+TEST_F(ZombieBehaviourTest, ARiderTooCloseKillsTheZombieAndItCounts) {
+    placeAhead(-(zombie->attackDistance - 1.0f));  // behind, so the gun plays no part
+    const int before = GameController::ins->zombiesKilled;
+    runFor(3.0);
+    EXPECT_TRUE(zombie->isDead());
+    EXPECT_EQ(GameController::ins->zombiesKilled, before + 1);
+}
+
+}  // namespace
