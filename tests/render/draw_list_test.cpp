@@ -326,14 +326,19 @@ TEST(DrawList, ALevelsGroundLeavesTheRegistryWithTheLevel) {
     const size_t before = engine::MeshRegistry::global().liveCount();
     content::meshes::dressScene(game.scene());
     std::vector<engine::MeshId> owned;
-    for (MeshRenderer* r : game.scene().findComponents<MeshRenderer>())
-        if (r->ownsMesh) owned.push_back(r->mesh);
+    std::set<engine::MeshId> shared;
+    for (MeshRenderer* r : game.scene().findComponents<MeshRenderer>(true)) {
+        if (r->ownsMesh)
+            owned.push_back(r->mesh);
+        else
+            shared.insert(r->mesh);
+    }
     ASSERT_FALSE(owned.empty());
     for (engine::MeshId id : owned) EXPECT_NE(engine::MeshRegistry::global().get(id), nullptr);
     game.app->scenes().loadNow("MainMenu");
     for (engine::MeshId id : owned) EXPECT_EQ(engine::MeshRegistry::global().get(id), nullptr);
-    // Only the shared meshes (horse, zombies, trees) stay, registered once for good.
-    EXPECT_LE(engine::MeshRegistry::global().liveCount(), before + 5);
+    // Only the shared meshes (horse, zombie parts, trees, guns) stay, registered once for good.
+    EXPECT_LE(engine::MeshRegistry::global().liveCount(), before + shared.size());
 }
 
 }  // namespace
