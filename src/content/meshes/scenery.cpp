@@ -78,8 +78,14 @@ void plantTreeLines(engine::Scene& scene, GameObject& scenery, float routeX, flo
 }
 
 void dressZombie(GameObject& obj) {
-    // A little variety between zombies of one level: skin and clothes a shade apart.
-    const float k = 0.85f + 0.3f * static_cast<float>(std::hash<std::string>{}(obj.name()) % 100) / 100.0f;
+    // Several looks, and a little variety within each: a tint over skin and clothes.
+    const size_t hash = std::hash<std::string>{}(obj.name());
+    static const engine::Vec4 kLooks[] = {{1.0f, 1.0f, 1.0f, 1.0f},  {0.85f, 1.0f, 0.8f, 1.0f},
+                                          {1.0f, 0.8f, 0.75f, 1.0f}, {0.8f, 0.85f, 1.05f, 1.0f},
+                                          {1.05f, 1.0f, 0.8f, 1.0f}};
+    const float shade = 0.85f + 0.3f * static_cast<float>(hash % 100) / 100.0f;
+    const engine::Vec4 look = kLooks[(hash / 100) % (sizeof(kLooks) / sizeof(kLooks[0]))];
+    const engine::Vec4 tint{look.x * shade, look.y * shade, look.z * shade, 1.0f};
     // Zombies built from body parts get a mesh per part, so a limb shot off (its object hidden) vanishes
     // and the animator's poses show.
     if (GameObject* parts = obj.find("Model/Parts")) {
@@ -87,14 +93,14 @@ void dressZombie(GameObject& obj) {
             GameObject& part = parts->childAt(i);
             if (part.getComponent<MeshRenderer>()) continue;
             if (engine::MeshId mesh = content::zombiePartMesh(part.name()); mesh != engine::kNoMesh)
-                addRenderer(part, mesh, {k, k, k, 1.0f});
+                addRenderer(part, mesh, tint);
         }
         return;
     }
     if (obj.getComponent<MeshRenderer>()) return;
     const auto* ai = obj.getComponent<Zombie_AI>();
     const bool crawler = ai && ai->type == "crawler";
-    addRenderer(obj, zombieMesh(crawler ? ZombiePose::Crawling : ZombiePose::Standing), {k, k, k, 1.0f});
+    addRenderer(obj, zombieMesh(crawler ? ZombiePose::Crawling : ZombiePose::Standing), tint);
 }
 
 }  // namespace
