@@ -1,8 +1,11 @@
 #pragma once
 // Strict reading of the content files' JSON text: syntax errors name the line and column, and a key
 // written twice in one object is a fault (the library would silently keep the last one).
+#include <algorithm>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace content {
 
@@ -14,6 +17,56 @@ std::string fieldPath(const std::string& path, std::string_view key);
 std::string indexPath(const std::string& path, std::size_t i);
 // A value as it stood in the file, cut short when long.
 std::string shownJson(const nlohmann::json& v);
+// "an object", "a number", ...: what a value is, for "is X, expected Y".
+std::string jsonKind(const nlohmann::json& v);
 std::string oneLine(std::string s);
+
+// The shared part of the content loaders: the first fault, as "<file>: <field> <what>", and the checks every
+// file's objects need. Each loader derives its own readers of values.
+class JsonFieldReader {
+public:
+    explicit JsonFieldReader(std::string file) : file_(std::move(file)) {}
+    const std::string& error() const { return error_; }
+
+protected:
+    using json = nlohmann::json;
+
+    bool fail(const std::string& path, const std::string& what) {
+        error_ = file_ + ": " + (path.empty() ? std::string("top level") : path) + " " + what;
+        return false;
+    }
+    bool wrongType(const json& v, const std::string& path, std::string_view expected) {
+        return fail(path, "is " + jsonKind(v) + ", expected " + std::string(expected));
+    }
+    // An object whose keys are all known, so typos surface.
+    bool object(const json& v, const std::string& path, std::initializer_list<std::string_view> known) {
+        if (!v.is_object()) return wrongType(v, path, "an object");
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (std::find(known.begin(), known.end(), it.key()) == known.end())
+                return fail(path, "has unknown key " + shownJson(json(it.key())));
+        return true;
+    }
+    // Calls read(value, path) when obj has key; an absent key keeps the default.
+    template <typename F>
+    bool optional(const json& obj, const std::string& path, std::string_view key, F&& read) {
+        auto it = obj.find(std::string(key));
+        return it == obj.end() || read(*it, fieldPath(path, key));
+    }
+    template <typename F>
+    bool required(const json& obj, const std::string& path, std::string_view key, F&& read) {
+        auto it = obj.find(std::string(key));
+        if (it == obj.end()) return fail(fieldPath(path, key), "is missing");
+        return read(*it, fieldPath(path, key));
+    }
+    bool asBool(const json& v, const std::string& path, bool& out) {
+        if (!v.is_boolean()) return wrongType(v, path, "a bool");
+        out = v.get<bool>();
+        return true;
+    }
+
+private:
+    std::string file_;
+    std::string error_;
+};
 
 }  // namespace content

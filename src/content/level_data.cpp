@@ -41,37 +41,9 @@ constexpr std::string_view kLevelEndTrigger = "LevelEndTrigger";
 constexpr std::string_view kFilePrefix = "level_";
 constexpr std::string_view kFileSuffix = ".json";
 
-std::string child(const std::string& path, std::string_view key) {
-    return path.empty() ? std::string(key) : path + "." + std::string(key);
-}
 
-std::string indexed(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
-std::string kindOf(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::object: return "an object";
-        case json::value_t::array: return "an array";
-        case json::value_t::string: return "a string";
-        case json::value_t::boolean: return "a bool";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-        case json::value_t::number_float: return "a number";
-        default: return "not a plain JSON value";
-    }
-}
 
-// The value as written, cut short so a stray paragraph can't swamp the message.
-std::string shown(const json& v) {
-    std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
-    constexpr std::size_t kMax = 48;
-    if (s.size() > kMax) {
-        std::size_t cut = kMax;
-        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // keep UTF-8 whole
-        s = s.substr(0, cut) + "...";
-    }
-    return s;
-}
 
 std::string countOf(std::size_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
@@ -79,48 +51,20 @@ std::string countOf(std::size_t n, std::string_view one, std::string_view many) 
 
 enum class Bound { Any, NonNegative, Positive, AtLeastOne };
 
-class Reader {
+class Reader : public JsonFieldReader {
 public:
-    explicit Reader(const std::string& file) : file_(file) {}
-    const std::string& error() const { return error_; }
+    using JsonFieldReader::JsonFieldReader;
 
     bool level(const json& j, LevelData& d);
 
 private:
-    bool fail(const std::string& path, const std::string& what) {
-        error_ = file_ + ": " + (path.empty() ? std::string("top level") : path) + " " + what;
-        return false;
-    }
-    bool wrongType(const json& v, const std::string& path, std::string_view expected) {
-        return fail(path, "is " + kindOf(v) + ", expected " + std::string(expected));
-    }
 
-    bool object(const json& v, const std::string& path, std::initializer_list<std::string_view> known) {
-        if (!v.is_object()) return wrongType(v, path, "an object");
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            if (std::find(known.begin(), known.end(), it.key()) == known.end())
-                return fail(path, "has unknown key " + shown(json(it.key())));
-        }
-        return true;
-    }
 
-    // Calls read(value, path) when obj has key; an absent key keeps the default.
-    template <typename F>
-    bool optional(const json& obj, const std::string& path, std::string_view key, F&& read) {
-        auto it = obj.find(std::string(key));
-        return it == obj.end() || read(*it, child(path, key));
-    }
-    template <typename F>
-    bool required(const json& obj, const std::string& path, std::string_view key, F&& read) {
-        auto it = obj.find(std::string(key));
-        if (it == obj.end()) return fail(child(path, key), "is missing");
-        return read(*it, child(path, key));
-    }
     template <typename F>
     bool array(const json& v, const std::string& path, std::string_view expected, F&& readItem) {
         if (!v.is_array()) return wrongType(v, path, expected);
         for (std::size_t i = 0; i < v.size(); ++i) {
-            if (!readItem(v[i], indexed(path, i), i)) return false;
+            if (!readItem(v[i], indexPath(path, i), i)) return false;
         }
         return true;
     }
@@ -128,36 +72,31 @@ private:
     bool bound(const json& v, const std::string& path, double x, Bound b) {
         switch (b) {
             case Bound::Any: return true;
-            case Bound::NonNegative: return x >= 0.0 || fail(path, "= " + shown(v) + " is negative");
-            case Bound::Positive: return x > 0.0 || fail(path, "= " + shown(v) + " is not greater than 0");
-            case Bound::AtLeastOne: return x >= 1.0 || fail(path, "= " + shown(v) + " is less than 1");
+            case Bound::NonNegative: return x >= 0.0 || fail(path, "= " + shownJson(v) + " is negative");
+            case Bound::Positive: return x > 0.0 || fail(path, "= " + shownJson(v) + " is not greater than 0");
+            case Bound::AtLeastOne: return x >= 1.0 || fail(path, "= " + shownJson(v) + " is less than 1");
         }
         return true;
     }
 
-    bool asBool(const json& v, const std::string& path, bool& out) {
-        if (!v.is_boolean()) return wrongType(v, path, "a bool");
-        out = v.get<bool>();
-        return true;
-    }
 
     bool asInt(const json& v, const std::string& path, int& out, Bound b = Bound::Any) {
         if (!v.is_number()) return wrongType(v, path, "an integer");
         long long n = 0;
         if (v.is_number_unsigned()) {
             auto u = v.get<std::uint64_t>();
-            if (u > static_cast<std::uint64_t>(INT_MAX)) return fail(path, "= " + shown(v) + " is out of range");
+            if (u > static_cast<std::uint64_t>(INT_MAX)) return fail(path, "= " + shownJson(v) + " is out of range");
             n = static_cast<long long>(u);
         } else if (v.is_number_integer()) {
             n = v.get<std::int64_t>();
         } else {
             // 5.0 from a tool that writes every number as a float is still 5.
             double x = v.get<double>();
-            if (std::trunc(x) != x) return fail(path, "= " + shown(v) + " is not a whole number");
-            if (x < INT_MIN || x > INT_MAX) return fail(path, "= " + shown(v) + " is out of range");
+            if (std::trunc(x) != x) return fail(path, "= " + shownJson(v) + " is not a whole number");
+            if (x < INT_MIN || x > INT_MAX) return fail(path, "= " + shownJson(v) + " is out of range");
             n = static_cast<long long>(x);
         }
-        if (n < INT_MIN || n > INT_MAX) return fail(path, "= " + shown(v) + " is out of range");
+        if (n < INT_MIN || n > INT_MAX) return fail(path, "= " + shownJson(v) + " is out of range");
         if (!bound(v, path, static_cast<double>(n), b)) return false;
         out = static_cast<int>(n);
         return true;
@@ -166,7 +105,7 @@ private:
     bool asFloat(const json& v, const std::string& path, float& out, Bound b = Bound::Any) {
         if (!v.is_number()) return wrongType(v, path, "a number");
         double x = v.get<double>();
-        if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return fail(path, "= " + shown(v) + " is not a finite number");
+        if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return fail(path, "= " + shownJson(v) + " is not a finite number");
         if (!bound(v, path, x, b)) return false;
         out = static_cast<float>(x);
         return true;
@@ -184,7 +123,7 @@ private:
         if (v.size() != 3) return fail(path, "has " + countOf(v.size(), "value", "values") + ", expected 3 numbers");
         engine::Vec3 r{0.0f};
         for (int i = 0; i < 3; ++i) {
-            if (!asFloat(v[i], indexed(path, i), r[i], b)) return false;
+            if (!asFloat(v[i], indexPath(path, i), r[i], b)) return false;
         }
         out = r;
         return true;
@@ -194,7 +133,7 @@ private:
         if (!v.is_string()) return wrongType(v, path, "a string");
         out = v.get<std::string>();
         if (std::find(std::begin(kZombieTypes), std::end(kZombieTypes), out) == std::end(kZombieTypes))
-            return fail(path, "= " + shown(v) + " is not one of walker, runner, crawler");
+            return fail(path, "= " + shownJson(v) + " is not one of walker, runner, crawler");
         return true;
     }
 
@@ -221,8 +160,6 @@ private:
     bool trigger(const json& v, const std::string& path, std::size_t placed, TriggerData& t);
     bool terrain(const json& v, const std::string& path, TerrainData& t);
 
-    std::string file_;
-    std::string error_;
 };
 
 bool Reader::stepKills(const json& v, const std::string& path, std::vector<int>& out) {
@@ -230,7 +167,7 @@ bool Reader::stepKills(const json& v, const std::string& path, std::vector<int>&
         int kills = 0;
         if (!asInt(item, p, kills, Bound::AtLeastOne)) return false;
         if (i > 0 && kills <= out.back()) {
-            return fail(p, "= " + std::to_string(kills) + " is not greater than " + indexed(path, i - 1) + " = " +
+            return fail(p, "= " + std::to_string(kills) + " is not greater than " + indexPath(path, i - 1) + " = " +
                                std::to_string(out.back()));
         }
         out.push_back(kills);
@@ -303,7 +240,7 @@ bool Reader::spawner(const json& v, const std::string& path, SpawnerData& s) {
     if (!ok) return false;
     // Waves appear at the spawn points; without one the zombies would never come.
     if (!s.autoSpawn && s.totalZombies > 0 && s.spawnPoints.empty()) {
-        return fail(child(path, "spawnPoints"), "is missing or empty, wave mode (autoSpawn false) needs at least one");
+        return fail(fieldPath(path, "spawnPoints"), "is missing or empty, wave mode (autoSpawn false) needs at least one");
     }
     return true;
 }
@@ -315,7 +252,7 @@ bool Reader::trigger(const json& v, const std::string& path, std::size_t placed,
                            if (!x.is_string()) return wrongType(x, p, "a string");
                            t.tag = x.get<std::string>();
                            if (t.tag != kZombieTrigger && t.tag != kLevelEndTrigger)
-                               return fail(p, "= " + shown(x) + " is not one of ZombieTrigger, LevelEndTrigger");
+                               return fail(p, "= " + shownJson(x) + " is not one of ZombieTrigger, LevelEndTrigger");
                            return true;
                        }) &&
               pointFields(v, path, t.point) &&
@@ -326,7 +263,7 @@ bool Reader::trigger(const json& v, const std::string& path, std::size_t placed,
               });
     if (!ok) return false;
 
-    const std::string zombiesPath = child(path, "zombies");
+    const std::string zombiesPath = fieldPath(path, "zombies");
     auto it = v.find("zombies");
     if (t.tag == kLevelEndTrigger) {
         if (it != v.end() && !(it->is_array() && it->empty())) return fail(zombiesPath, "is not allowed on a LevelEndTrigger");
@@ -401,7 +338,7 @@ bool Reader::level(const json& j, LevelData& d) {
     const int total = d.totalZombies();
     if (!d.stepKills.empty() && d.stepKills.back() > total) {
         const int placed = d.placedActiveZombies();
-        return fail(indexed("stepKills", d.stepKills.size() - 1),
+        return fail(indexPath("stepKills", d.stepKills.size() - 1),
                     "= " + std::to_string(d.stepKills.back()) + " is more than the " + std::to_string(total) +
                         " zombies of the level (" + std::to_string(placed) + " placed and active + " +
                         std::to_string(total - placed) + " from the spawner)");
@@ -410,7 +347,7 @@ bool Reader::level(const json& j, LevelData& d) {
     // needs another way to end.
     const bool endsWithoutKills = d.hasLevelEndTrigger() || (d.spawner && d.spawner->autoSpawn);
     if (!d.stepKills.empty() && d.stepKills.back() == total && total > 0 && !endsWithoutKills) {
-        return fail(indexed("stepKills", d.stepKills.size() - 1),
+        return fail(indexPath("stepKills", d.stepKills.size() - 1),
                     "= " + std::to_string(total) + " equals the level's " + std::to_string(total) +
                         " zombies, so the last kill starts a step and the level can only end by a "
                         "LevelEndTrigger or an autoSpawn spawner, and it has neither");

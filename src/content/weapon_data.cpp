@@ -31,33 +31,9 @@ constexpr int kMaxUpgradeLevels = 5;
 constexpr float kMinBulletSpeed = 40.0f;
 constexpr float kMaxBulletSpeed = 400.0f;
 
-std::string child(const std::string& path, std::string_view key) {
-    return path.empty() ? std::string(key) : path + "." + std::string(key);
-}
-std::string indexed(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
-
-// The value as written, cut short so a stray paragraph cannot swamp the line.
-std::string shown(const json& v) {
-    std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
-    constexpr size_t kMax = 40;
-    if (s.size() > kMax) {
-        size_t cut = kMax;
-        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-        s = s.substr(0, cut) + "...";
-    }
-    return s;
-}
 
 
-std::string kindOf(const json& v) {
-    if (v.is_null()) return "null";
-    if (v.is_object()) return "an object";
-    if (v.is_array()) return "an array";
-    if (v.is_string()) return "a string";
-    if (v.is_boolean()) return "a bool";
-    if (v.is_number()) return "a number";
-    return "not a plain value";
-}
+
 
 std::string trim(float x) {
     std::string s = std::to_string(x);
@@ -66,10 +42,9 @@ std::string trim(float x) {
     return s;
 }
 
-class Reader {
+class Reader : public JsonFieldReader {
 public:
-    explicit Reader(const std::string& file) : file_(file) {}
-    const std::string& error() const { return error_; }
+    using JsonFieldReader::JsonFieldReader;
 
     bool file(const json& j, std::vector<WeaponData>& out) {
         if (!object(j, "", {"weapons"})) return false;
@@ -78,60 +53,30 @@ public:
         if (!it->is_array()) return wrongType(*it, "weapons", "an array of weapons");
         if (it->empty()) return fail("weapons", "is empty, the player needs at least one weapon");
         for (size_t i = 0; i < it->size(); ++i) {
-            const std::string path = indexed("weapons", i);
+            const std::string path = indexPath("weapons", i);
             WeaponData& w = out.emplace_back();
             if (!weapon((*it)[i], path, w)) return false;
             if (w.weaponID != static_cast<int>(i))
-                return fail(child(path, "weaponID"), "= " + std::to_string(w.weaponID) +
+                return fail(fieldPath(path, "weaponID"), "= " + std::to_string(w.weaponID) +
                                                          " is not the weapon's position in the list (" +
                                                          std::to_string(i) + ")");
             for (size_t k = 0; k < i; ++k)
                 if (out[k].name == w.name)
-                    return fail(child(path, "name"), "= " + shown(json(w.name)) + " is taken by " + indexed("weapons", k));
+                    return fail(fieldPath(path, "name"), "= " + shownJson(json(w.name)) + " is taken by " + indexPath("weapons", k));
         }
         return true;
     }
 
 private:
-    bool fail(const std::string& path, const std::string& what) {
-        error_ = file_ + ": " + (path.empty() ? std::string("top level") : path) + " " + what;
-        return false;
-    }
-    bool wrongType(const json& v, const std::string& path, std::string_view expected) {
-        return fail(path, "is " + kindOf(v) + ", expected " + std::string(expected));
-    }
-    bool object(const json& v, const std::string& path, std::initializer_list<std::string_view> known) {
-        if (!v.is_object()) return wrongType(v, path, "an object");
-        for (auto it = v.begin(); it != v.end(); ++it)
-            if (std::find(known.begin(), known.end(), it.key()) == known.end())
-                return fail(path, "has unknown key " + shown(json(it.key())));
-        return true;
-    }
-    template <typename F>
-    bool optional(const json& obj, const std::string& path, std::string_view key, F&& read) {
-        auto it = obj.find(std::string(key));
-        return it == obj.end() || read(*it, child(path, key));
-    }
-    template <typename F>
-    bool required(const json& obj, const std::string& path, std::string_view key, F&& read) {
-        auto it = obj.find(std::string(key));
-        if (it == obj.end()) return fail(child(path, key), "is missing");
-        return read(*it, child(path, key));
-    }
 
-    bool asBool(const json& v, const std::string& path, bool& out) {
-        if (!v.is_boolean()) return wrongType(v, path, "a bool");
-        out = v.get<bool>();
-        return true;
-    }
     bool asInt(const json& v, const std::string& path, int& out, int atLeast) {
         if (!v.is_number()) return wrongType(v, path, "an integer");
         const double x = v.get<double>();
-        if (v.is_number_float() && std::trunc(x) != x) return fail(path, "= " + shown(v) + " is not a whole number");
+        if (v.is_number_float() && std::trunc(x) != x) return fail(path, "= " + shownJson(v) + " is not a whole number");
         if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(INT_MAX) : (x < INT_MIN || x > INT_MAX))
-            return fail(path, "= " + shown(v) + " is out of range");
+            return fail(path, "= " + shownJson(v) + " is out of range");
         const int n = v.is_number_float() ? static_cast<int>(x) : static_cast<int>(v.get<int64_t>());
-        if (n < atLeast) return fail(path, "= " + shown(v) + " is less than " + std::to_string(atLeast));
+        if (n < atLeast) return fail(path, "= " + shownJson(v) + " is less than " + std::to_string(atLeast));
         out = n;
         return true;
     }
@@ -139,9 +84,9 @@ private:
     bool asFloat(const json& v, const std::string& path, float& out, bool positive) {
         if (!v.is_number()) return wrongType(v, path, "a number");
         const double x = v.get<double>();
-        if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return fail(path, "= " + shown(v) + " is not a finite number");
-        if (positive && !(x > 0.0)) return fail(path, "= " + shown(v) + " is not greater than 0");
-        if (!positive && x < 0.0) return fail(path, "= " + shown(v) + " is negative");
+        if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return fail(path, "= " + shownJson(v) + " is not a finite number");
+        if (positive && !(x > 0.0)) return fail(path, "= " + shownJson(v) + " is not greater than 0");
+        if (!positive && x < 0.0) return fail(path, "= " + shownJson(v) + " is negative");
         out = static_cast<float>(x);
         return true;
     }
@@ -150,14 +95,14 @@ private:
         const std::string name = v.get<std::string>();
         const auto& known = engine::synth::libraryNames();
         if (std::find(known.begin(), known.end(), name) == known.end())
-            return fail(path, "= " + shown(v) + " is not a sound of the library");
+            return fail(path, "= " + shownJson(v) + " is not a sound of the library");
         out = name;
         return true;
     }
     bool ints(const json& v, const std::string& path, std::vector<int>& out) {
         if (!v.is_array()) return wrongType(v, path, "an array of integers");
         for (size_t i = 0; i < v.size(); ++i)
-            if (!asInt(v[i], indexed(path, i), out.emplace_back(), 1)) return false;
+            if (!asInt(v[i], indexPath(path, i), out.emplace_back(), 1)) return false;
         return true;
     }
 
@@ -166,8 +111,6 @@ private:
     bool clips(const json& v, const std::string& path, WeaponData& w);
     bool bullet(const json& v, const std::string& path, BulletData& b);
 
-    std::string file_;
-    std::string error_;
 };
 
 bool Reader::weapon(const json& v, const std::string& path, WeaponData& w) {
@@ -197,7 +140,7 @@ bool Reader::weapon(const json& v, const std::string& path, WeaponData& w) {
                            if (!x.is_string()) return wrongType(x, p, "a string");
                            w.name = x.get<std::string>();
                            if (w.name.empty()) return fail(p, "is empty");
-                           if (w.name.find('/') != std::string::npos) return fail(p, "= " + shown(x) + " holds a \"/\"");
+                           if (w.name.find('/') != std::string::npos) return fail(p, "= " + shownJson(x) + " holds a \"/\"");
                            return true;
                        }) &&
               intField("weaponID", w.weaponID, 0) &&
@@ -207,10 +150,10 @@ bool Reader::weapon(const json& v, const std::string& path, WeaponData& w) {
                            if (!x.is_string()) return wrongType(x, p, "a string");
                            w.model = x.get<std::string>();
                            if (std::find(std::begin(kModels), std::end(kModels), w.model) == std::end(kModels))
-                               return fail(p, "= " + shown(x) +
+                               return fail(p, "= " + shownJson(x) +
                                                   " is not one of pistol, pistol_pair, revolver, shotgun, rifle, sniper");
                            if ((w.model == kPairModel) != w.isDoubleWeapons)
-                               return fail(p, "= " + shown(x) + (w.isDoubleWeapons
+                               return fail(p, "= " + shownJson(x) + (w.isDoubleWeapons
                                                                      ? " is one gun, but isDoubleWeapons is true"
                                                                      : " is a pair, but isDoubleWeapons is not true"));
                            return true;
@@ -237,7 +180,7 @@ bool Reader::weapon(const json& v, const std::string& path, WeaponData& w) {
               required(v, path, "bullet", [&](const json& x, const std::string& p) { return bullet(x, p, w.bullet); });
     if (!ok) return false;
     if (w.magazines > w.maxMagazines)
-        return fail(child(path, "magazines"), "= " + std::to_string(w.magazines) + " is above maxMagazines = " +
+        return fail(fieldPath(path, "magazines"), "= " + std::to_string(w.magazines) + " is above maxMagazines = " +
                                                   std::to_string(w.maxMagazines));
     return true;
 }
@@ -250,11 +193,11 @@ bool Reader::upgrades(const json& v, const std::string& path, WeaponData& w) {
     if (!ok) return false;
     const int levels = static_cast<int>(w.upgradeDamage.size());
     if (levels < kMinUpgradeLevels || levels > kMaxUpgradeLevels)
-        return fail(child(path, "damage"), "has " + std::to_string(levels) + " levels, expected " +
+        return fail(fieldPath(path, "damage"), "has " + std::to_string(levels) + " levels, expected " +
                                                std::to_string(kMinUpgradeLevels) + " to " +
                                                std::to_string(kMaxUpgradeLevels));
     if (w.upgradeMagazineCapacity.size() < w.upgradeDamage.size())
-        return fail(child(path, "magazineCapacity"), "has " + std::to_string(w.upgradeMagazineCapacity.size()) +
+        return fail(fieldPath(path, "magazineCapacity"), "has " + std::to_string(w.upgradeMagazineCapacity.size()) +
                                                          " levels, fewer than damage's " + std::to_string(levels));
     return true;
 }
@@ -276,8 +219,8 @@ bool Reader::bullet(const json& v, const std::string& path, BulletData& b) {
                   if (!x.is_array() || x.size() != 4) return wrongType(x, p, "an array of 4 numbers");
                   for (size_t i = 0; i < 4; ++i) {
                       float c = 0.0f;
-                      if (!asFloat(x[i], indexed(p, i), c, false)) return false;
-                      if (c > 1.0f) return fail(indexed(p, i), "= " + shown(x[i]) + " is above 1");
+                      if (!asFloat(x[i], indexPath(p, i), c, false)) return false;
+                      if (c > 1.0f) return fail(indexPath(p, i), "= " + shownJson(x[i]) + " is above 1");
                       b.color[static_cast<int>(i)] = c;
                   }
                   return true;
@@ -286,7 +229,7 @@ bool Reader::bullet(const json& v, const std::string& path, BulletData& b) {
     // Too slow and the shot drops short; too fast and it is never seen.
     const float speed = kShotImpulse / b.mass;
     if (speed < kMinBulletSpeed || speed > kMaxBulletSpeed)
-        return fail(child(path, "mass"), "= " + trim(b.mass) + " gives " + trim(speed) + " m/s, expected " +
+        return fail(fieldPath(path, "mass"), "= " + trim(b.mass) + " gives " + trim(speed) + " m/s, expected " +
                                              trim(kMinBulletSpeed) + " to " + trim(kMaxBulletSpeed) + " (mass " +
                                              trim(kShotImpulse / kMaxBulletSpeed) + " to " +
                                              trim(kShotImpulse / kMinBulletSpeed) + ")");
