@@ -1,5 +1,7 @@
 #include "content/zombie_templates.h"
 
+#include "content/json_text.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -171,16 +173,10 @@ bool loadZombies(const std::string& path, std::vector<ZombieKind>& out, std::str
         out = builtInKinds();
         return true;
     }
+    std::stringstream text;
+    text << in.rdbuf();
     nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        std::string what = e.what();
-        for (char& ch : what)
-            if (ch == '\n' || ch == '\r') ch = ' ';
-        error = path + ": " + what;
-        return false;
-    }
+    if (!parseJsonText(text.str(), path, j, error)) return false;
     if (!j.is_object() || !j.contains("kinds") || !j["kinds"].is_array() || j["kinds"].empty()) {
         error = path + ": needs a non-empty \"kinds\" array";
         return false;
