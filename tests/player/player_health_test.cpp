@@ -17,7 +17,7 @@
 #include "player/horse.h"
 #include "player/screen_damage.h"
 #include "scenes/scenes.h"
-#include "support/test_app.h"
+#include "support/game_run.h"
 #include "weapons/weapon_controller.h"
 #include "zombies/zombie_ai.h"
 #include "zombies/zombie_trigger.h"
@@ -26,32 +26,18 @@ namespace {
 
 class PlayerHealthTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = testing_support::freshTempDir("health");
-    content::GameContent gameContent;
-    std::unique_ptr<engine::App> app;
+    testing_support::GameRun game{3};
+    engine::App* app = game.app.get();
     FirstPersonController* player = nullptr;
     GameController* gc = nullptr;
 
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(content::loadGameContent(UT_CONTENT_DIR, gameContent, error)) << error;
-        app = std::make_unique<engine::App>(engine::AppConfig{(dir / "prefs.db").string(), 3});
-        scenes::registerScenes(*app, gameContent);
-        app->scenes().loadNow("Game");
-        app->frame(1.0f / 60.0f);
+        game.load();
         gc = GameController::ins;
         ASSERT_NE(gc, nullptr);
         player = gc->player;
     }
-    ~PlayerHealthTest() override {
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    void runFor(double s) {
-        double end = app->time().time + s;
-        while (app->time().time + 1e-9 < end) app->frame(1.0f / 60.0f);
-    }
+    void runFor(double s) { game.runFor(s); }
     engine::Scene& scene() { return *app->activeScene(); }
     std::string healthLabel() { return scene().findPath("HUD/HealthText")->getComponent<engine::Text>()->text(); }
     engine::GameObject& overlay() { return player->screenDamage->gameObject(); }

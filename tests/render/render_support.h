@@ -18,51 +18,12 @@
 #include "engine/window/window.h"
 #include "game_flow/prefs_keys.h"
 #include "scenes/scenes.h"
+#include "support/game_run.h"
 #include "support/test_app.h"
 
 namespace render_test {
 
-// The game as shipped: content/ levels, the Game scene, riding a chosen level past its loading screen.
-struct GameRun {
-    std::filesystem::path dir = testing_support::freshTempDir("render-game");
-    content::GameContent gameContent;
-    std::unique_ptr<engine::App> app;
-
-    GameRun() {
-        std::string error;
-        if (!content::loadGameContent(UT_CONTENT_DIR, gameContent, error)) ADD_FAILURE() << error;
-        engine::log::setConsole(false);
-        app = std::make_unique<engine::App>(engine::AppConfig{(dir / "prefs.db").string(), 1});
-        scenes::registerScenes(*app, gameContent);
-    }
-    ~GameRun() {
-        app.reset();
-        engine::log::setConsole(true);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    engine::Scene& scene() { return *app->activeScene(); }
-
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) app->frame(1.0f / 60.0f);
-    }
-    void press(const std::string& path) {
-        engine::GameObject* obj = scene().findPath(path);
-        auto* b = obj ? obj->getComponent<engine::Button>() : nullptr;
-        if (b && obj->activeInHierarchy()) b->click();
-    }
-    // Starts `level` and plays until the loading window has closed (it stays a second after the start).
-    void play(int level) {
-        app->prefs().setInt(prefs_keys::CurrentLevel, level);
-        app->prefs().save();
-        app->scenes().loadNow("Game");
-        frames(2);
-        press("LevelProgressWindow/StartButton");
-        frames(2);
-        press("CutsceneWindow/CutscenePanel/ContinueButton");
-        frames(80);
-    }
-};
+using testing_support::GameRun;
 
 // A hidden window whose GL context is current, with a renderer.
 class GlTest : public ::testing::Test {

@@ -9,26 +9,20 @@
 #include "game_flow/game_controller.h"
 #include "player/first_person_controller.h"
 #include "scenes/scenes.h"
-#include "support/test_app.h"
+#include "support/game_run.h"
 #include "zombies/zombie_ai.h"
 
 namespace {
 
 class ZombieBehaviourTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = testing_support::freshTempDir("zbehave");
-    content::GameContent gameContent;
-    std::unique_ptr<engine::App> app;
+    testing_support::GameRun game{5};
+    engine::App* app = game.app.get();
     Zombie_AI* zombie = nullptr;
     FirstPersonController* player = nullptr;
 
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(content::loadGameContent(UT_CONTENT_DIR, gameContent, error)) << error;
-        app = std::make_unique<engine::App>(engine::AppConfig{(dir / "prefs.db").string(), 5});
-        scenes::registerScenes(*app, gameContent);
-        app->scenes().loadNow("Game");
-        app->frame(1.0f / 60.0f);
+        game.load();
         GameController& gc = *GameController::ins;
         player = gc.player;
         player->stopWalking();
@@ -38,15 +32,7 @@ protected:
         for (auto& z : gc.zombies)
             if (z.get() != zombie) z->gameObject().setActive(false);
     }
-    ~ZombieBehaviourTest() override {
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    void runFor(double s) {
-        double end = app->time().time + s;
-        while (app->time().time + 1e-9 < end) app->frame(1.0f / 60.0f);
-    }
+    void runFor(double s) { game.runFor(s); }
     void placeAhead(float distance) {
         engine::Vec3 p = player->transform().position();
         zombie->transform().setPosition({p.x, 0.0f, p.z + distance});

@@ -12,7 +12,7 @@
 #include "game_flow/game_controller.h"
 #include "player/first_person_controller.h"
 #include "scenes/scenes.h"
-#include "support/test_app.h"
+#include "support/game_run.h"
 #include "zombies/zombie_ai.h"
 #include "zombies/zombie_spawner.h"
 
@@ -20,35 +20,18 @@ namespace {
 
 class ZombieFlowTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = testing_support::freshTempDir("zflow");
-    content::GameContent gameContent;
-    std::unique_ptr<engine::App> app;
+    testing_support::GameRun game{11};
+    engine::App* app = game.app.get();
 
     void start(int level) {
-        std::string error;
-        ASSERT_TRUE(content::loadGameContent(UT_CONTENT_DIR, gameContent, error)) << error;
-        app = std::make_unique<engine::App>(engine::AppConfig{(dir / "prefs.db").string(), 11});
-        app->prefs().setInt("CurrentLevel", level);
-        scenes::registerScenes(*app, gameContent);
-        app->scenes().loadNow("Game");
-        app->frame(1.0f / 60.0f);
-        if (gc().gameState == GameController::START_UP)
-            scene().findPath("LevelProgressWindow/StartButton")->getComponent<engine::Button>()->click();
-        if (gc().gameState == GameController::CUTSCENE)
-            scene().findPath("CutsceneWindow/CutscenePanel/ContinueButton")->getComponent<engine::Button>()->click();
+        game.load(level);
+        game.press("LevelProgressWindow/StartButton");
+        game.press("CutsceneWindow/CutscenePanel/ContinueButton");
         ASSERT_EQ(gc().gameState, GameController::RUNNING);
     }
-    ~ZombieFlowTest() override {
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     GameController& gc() { return *GameController::ins; }
-    engine::Scene& scene() { return *app->activeScene(); }
-    void runFor(double s) {
-        double end = app->time().time + s;
-        while (app->time().time + 1e-9 < end) app->frame(1.0f / 60.0f);
-    }
+    engine::Scene& scene() { return game.scene(); }
+    void runFor(double s) { game.runFor(s); }
     // Runs until `done` or `limit` game seconds; returns the game time it took, or -1.
     template <class F>
     double runUntil(F done, double limit) {
