@@ -1,6 +1,8 @@
 // Frame cost of a large, mostly idle scene, and the cost of one durable prefs save.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -14,12 +16,6 @@
 
 namespace {
 
-std::filesystem::path benchDir(const std::string& tag) {
-    auto dir = std::filesystem::temp_directory_path() / ("ut-bench-" + tag + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 // Some real per-frame work: spin and bob like a pickup.
 class Spinner : public engine::Component {
@@ -38,8 +34,8 @@ class Idle : public engine::Component {};
 
 void BM_Frame10kObjects100Ticking(benchmark::State& state) {
     engine::log::setConsole(false);
-    auto dir = benchDir("frame");
-    engine::App app(engine::AppConfig{(dir / "prefs.db").string(), 1});
+    bench_support::BenchDir dir("frame");
+    engine::App app(engine::AppConfig{dir.prefs(), 1});
     app.scenes().registerScene("Bench", [](engine::Scene& scene) {
         // 100 groups of 100: a realistic depth, with one ticking object per group.
         for (int g = 0; g < 100; ++g) {
@@ -56,14 +52,13 @@ void BM_Frame10kObjects100Ticking(benchmark::State& state) {
     app.frame(1.0f / 60.0f);
     for (auto _ : state) app.frame(1.0f / 60.0f);
     state.counters["objects"] = static_cast<double>(app.activeScene()->objectCount());
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_Frame10kObjects100Ticking)->Unit(benchmark::kMicrosecond);
 
 void BM_PrefsSetAndSave(benchmark::State& state) {
     engine::log::setConsole(false);
-    auto dir = benchDir("prefs");
-    engine::Prefs prefs((dir / "prefs.db").string());
+    bench_support::BenchDir dir("prefs");
+    engine::Prefs prefs(dir.prefs());
     for (int i = 0; i < 60; ++i) prefs.setInt("Key_" + std::to_string(i), i);
     prefs.save();
     int n = 0;
@@ -71,7 +66,6 @@ void BM_PrefsSetAndSave(benchmark::State& state) {
         prefs.setInt("Money", ++n);
         benchmark::DoNotOptimize(prefs.save());
     }
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PrefsSetAndSave)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,8 @@
 // Loading "Game": the scene, its windows and a level template of about 50 objects.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -29,9 +31,7 @@ std::string fiftyObjectLevel() {
 }
 
 void BM_LoadGameScene50ObjectLevel(benchmark::State& state) {
-    auto dir = std::filesystem::temp_directory_path() / ("ut-bench-load-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    bench_support::BenchDir dir("load");
     content::GameContent gameContent;
     content::LevelData level;
     std::string error;
@@ -42,7 +42,7 @@ void BM_LoadGameScene50ObjectLevel(benchmark::State& state) {
     gameContent.levels.push_back(level);
 
     engine::log::setConsole(false);
-    engine::App app(engine::AppConfig{(dir / "prefs.db").string(), 1});
+    engine::App app(engine::AppConfig{dir.prefs(), 1});
     scenes::registerScenes(app, gameContent);
     size_t levelObjects = 0;
     for (auto _ : state) {
@@ -60,7 +60,6 @@ void BM_LoadGameScene50ObjectLevel(benchmark::State& state) {
     state.counters["levelObjects"] = static_cast<double>(levelObjects);
     state.counters["sceneObjects"] = static_cast<double>(app.activeScene()->objectCount());
     engine::log::setConsole(true);
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadGameScene50ObjectLevel)->Unit(benchmark::kMillisecond);
 

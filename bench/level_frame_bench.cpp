@@ -2,6 +2,8 @@
 // projectiles in flight. Everything but the GPU: the game frame (physics, ticks) plus the draw list.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -32,9 +34,7 @@ std::string twentyZombieLevel() {
 }
 
 void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
-    auto dir = std::filesystem::temp_directory_path() / ("ut-bench-level-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    bench_support::BenchDir dir("level");
     content::GameContent gameContent;
     content::LevelData level;
     std::string error;
@@ -45,7 +45,7 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
     gameContent.levels.push_back(level);
     engine::log::setConsole(false);
     {
-        engine::App app(engine::AppConfig{(dir / "prefs.db").string(), 1});
+        engine::App app(engine::AppConfig{dir.prefs(), 1});
         scenes::registerScenes(app, gameContent);
         app.scenes().loadNow("Game");
         for (int i = 0; i < 90; ++i) app.frame(1.0f / 60.0f);
@@ -96,7 +96,6 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
         state.counters["gameState"] = GameController::ins ? GameController::ins->gameState : -1;
     }
     engine::log::setConsole(true);
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RunningLevelFrameAtFullScenery)->Unit(benchmark::kMicrosecond);
 

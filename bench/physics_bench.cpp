@@ -2,6 +2,8 @@
 // level (bodies on a terrain and a walking character).
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -21,12 +23,6 @@
 
 namespace {
 
-std::filesystem::path benchDir(const std::string& tag) {
-    auto dir = std::filesystem::temp_directory_path() / ("ut-bench-" + tag + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 constexpr int kZombieLayer = 6;
 
@@ -50,8 +46,8 @@ void buildCrowd(engine::Scene& scene) {
 
 void BM_PhysicsRaycastAllThroughCrowd(benchmark::State& state) {
     engine::log::setConsole(false);
-    auto dir = benchDir("ray");
-    engine::App app(engine::AppConfig{(dir / "prefs.db").string(), 1});
+    bench_support::BenchDir dir("ray");
+    engine::App app(engine::AppConfig{dir.prefs(), 1});
     app.scenes().registerScene("Bench", buildCrowd);
     app.scenes().loadNow("Bench");
     for (int i = 0; i < 5; ++i) app.frame(engine::Time::kFixedStep);
@@ -65,7 +61,6 @@ void BM_PhysicsRaycastAllThroughCrowd(benchmark::State& state) {
         benchmark::DoNotOptimize(all.data());
     }
     state.counters["hits"] = static_cast<double>(hits);
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PhysicsRaycastAllThroughCrowd)->Unit(benchmark::kMicrosecond);
 
@@ -126,8 +121,8 @@ void buildLevel(engine::Scene& scene) {
 
 void BM_PhysicsTick100Bodies(benchmark::State& state) {
     engine::log::setConsole(false);
-    auto dir = benchDir("tick");
-    engine::App app(engine::AppConfig{(dir / "prefs.db").string(), 1});
+    bench_support::BenchDir dir("tick");
+    engine::App app(engine::AppConfig{dir.prefs(), 1});
     app.scenes().registerScene("Bench", buildLevel);
     app.scenes().loadNow("Bench");
     // Let them land: most come to rest, the kicked and rolling ones keep moving.
@@ -141,7 +136,6 @@ void BM_PhysicsTick100Bodies(benchmark::State& state) {
     for (auto* b : app.activeScene()->findComponents<engine::RigidBody>()) awake += b->isSleeping() ? 0 : 1;
     state.counters["steps_per_frame"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
     state.counters["awake_bodies"] = awake;
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PhysicsTick100Bodies)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,8 @@
 // half of every drawn frame, without any GL.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -18,9 +20,7 @@
 namespace {
 
 void BM_BuildDrawListGameScene(benchmark::State& state) {
-    auto dir = std::filesystem::temp_directory_path() / ("ut-bench-render-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    bench_support::BenchDir dir("render");
     content::GameContent gameContent;
     std::string error;
     if (!content::loadGameContent(UT_CONTENT_DIR, gameContent, error)) {
@@ -29,7 +29,7 @@ void BM_BuildDrawListGameScene(benchmark::State& state) {
     }
     engine::log::setConsole(false);
     {
-        engine::App app(engine::AppConfig{(dir / "prefs.db").string(), 1});
+        engine::App app(engine::AppConfig{dir.prefs(), 1});
         scenes::registerScenes(app, gameContent);
         app.scenes().loadNow("Game");
         // Past the loading screen, riding.
@@ -48,7 +48,6 @@ void BM_BuildDrawListGameScene(benchmark::State& state) {
         state.counters["sceneObjects"] = static_cast<double>(scene.objectCount());
     }
     engine::log::setConsole(true);
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_BuildDrawListGameScene)->Unit(benchmark::kMicrosecond);
 
