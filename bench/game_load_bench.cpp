@@ -17,16 +17,16 @@
 
 namespace {
 
-// 36 zombies, 4 steps with their targets, a trigger, ambience and lights: about 50 objects under the root.
+// Three zombies (each a root, its model and twelve body parts), two steps with their targets, a trigger,
+// the terrain, ambience and lights: about 50 objects under the root.
 std::string fiftyObjectLevel() {
-    std::string j = R"({"spawnPoint": {"position": [0, 0, 0]}, "stepKills": [6, 12, 18, 24],
-        "stepTargets": [{"position": [0, 0, 50]}, {"position": [0, 0, 100]}, {"position": [0, 0, 150]},
-                        {"position": [0, 0, 200]}],
+    std::string j = R"({"spawnPoint": {"position": [0, 0, 0]}, "stepKills": [1, 2],
+        "stepTargets": [{"position": [0, 0, 50]}, {"position": [0, 0, 100]}],
         "ambience": "forest_day", "flashLight": true, "zombies": {"list": [)";
-    for (int i = 0; i < 36; ++i)
-        j += std::string(i ? ", " : "") + R"({"type": "walker", "position": [)" + std::to_string(i % 7 - 3) +
-             ", 0, " + std::to_string(20 + 5 * i) + "]}";
-    j += R"(]}, "triggers": [{"tag": "ZombieTrigger", "position": [0, 2, 40], "zombies": [10, 11, 12]}]})";
+    for (int i = 0; i < 3; ++i)
+        j += std::string(i ? ", " : "") + R"({"type": "walker", "position": [)" + std::to_string(i - 1) + ", 0, " +
+             std::to_string(20 + 15 * i) + "]}";
+    j += R"(]}, "triggers": [{"tag": "ZombieTrigger", "position": [0, 2, 40], "zombies": [2]}]})";
     return j;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/render/draw_list.h"
 #include "game_flow/game_controller.h"
 #include "player/first_person_controller.h"
+#include "weapons/weapon_controller.h"
 #include "scenes/scenes.h"
 #include "world/forest_generator.h"
 
@@ -52,6 +53,11 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
         engine::Scene& scene = *app.activeScene();
         auto* forest = scene.findComponent<ForestGenerator>();
         FirstPersonController* player = GameController::ins->player;
+        // Keep the load steady: the rider holds still and cannot die, the gun stays holstered, so all 20
+        // zombies keep coming and swinging instead of dying off and ending the level.
+        player->stopWalking();
+        player->health = 1000000000;
+        if (player->weaponController) player->weaponController->gameObject().setActive(false);
         // Top the forest up to its steady state: about 60 trees and 80 grass clumps.
         const engine::Vec3 p = player->transform().position();
         int trees = 0, grass = 0;
@@ -94,6 +100,7 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
         state.counters["sceneObjects"] = static_cast<double>(scene.objectCount());
         state.counters["drawCalls"] = list.drawCalls();
         state.counters["gameState"] = GameController::ins ? GameController::ins->gameState : -1;
+        state.counters["liveZombies"] = GameController::ins ? GameController::ins->getZombieCount() : -1;
     }
     engine::log::setConsole(true);
 }

@@ -58,6 +58,7 @@ struct Side {
     unsigned layers = ~0u;
     const RigidBody* body = nullptr;
     bool trigger = false;
+    bool moverCapsule = false;  // a mover's capsule: it meets solid things by its own sweeps
     bool moving = false;  // has a body or is a mover's capsule: may enter triggers
     bool dynamic = false;
 };
@@ -69,7 +70,8 @@ Side sideOf(const btCollisionObject* o) {
         s.layers = layerBit(*c);
         s.body = c->detail().body;
         s.trigger = c->isTrigger();
-        s.moving = s.body != nullptr || c->mover() != nullptr;
+        s.moverCapsule = c->mover() != nullptr;
+        s.moving = s.body != nullptr || s.moverCapsule;
     } else if (o->getUserIndex() == kBody) {
         auto* b = static_cast<const RigidBody*>(o->getUserPointer());
         unsigned layers = 0;
@@ -298,7 +300,12 @@ bool PhysicsWorld::Impl::pairAllowed(const btCollisionObject* a, const btCollisi
     if (sa.body && sa.body == sb.body) return false;  // parts of one body
     if (!layersCollide(sa.layers, sb.layers)) return false;
     if (sa.dynamic || sb.dynamic) return true;
-    return (sa.trigger || sb.trigger) && (sa.moving || sb.moving);
+    // Between things that only move by code, only a trigger volume needs the pair, to report entries. A
+    // mover's capsule made a trigger (so shots pass it) is no volume: its meetings with solid colliders
+    // are its sweeps' business, and a crowd of them would otherwise test every neighbour every step.
+    const bool volumeA = sa.trigger && !sa.moverCapsule;
+    const bool volumeB = sb.trigger && !sb.moverCapsule;
+    return (volumeA || volumeB || (sa.trigger && sb.trigger)) && (sa.moving || sb.moving);
 }
 
 Collider* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int childIndex) {
