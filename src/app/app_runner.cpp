@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/autoplay.h"
 #include "app/script.h"
 #include "app/state_dump.h"
 #include "app/window_loop.h"
@@ -17,6 +18,7 @@
 #include "engine/core/scene.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
+#include "game_flow/game_controller.h"
 #include "scenes/scenes.h"
 
 namespace app {
@@ -62,7 +64,15 @@ struct Options {
     bool dumpState = false;
     bool checkContent = false;
     std::string screenshotPath;
+    bool autoplay = false;
+    bool untilLevelEnd = false;
 };
+
+// The level end window is up, won or lost.
+bool levelEnded() {
+    const GameController* gc = GameController::ins;
+    return gc && (gc->gameState == GameController::LEVEL_COMPLETED || gc->gameState == GameController::LEVEL_FAILED);
+}
 
 int runPrefsCommand(const std::string& action, const std::string& key, const std::string& value, bool asString,
                     const std::string& prefsPath) {
@@ -141,6 +151,8 @@ int runGame(const Options& o) {
         w.seconds = o.seconds;
         w.screenshotPath = o.screenshotPath;
         w.script = std::move(events);
+        w.autoplay = o.autoplay;
+        w.seed = o.seed;
         const int code = runWindowed(app, w);
         if (code == 0 && o.dumpState) std::cout << "STATE " << dumpState(app) << std::endl;
         return code;
@@ -163,10 +175,14 @@ int runGame(const Options& o) {
     else
         frames = static_cast<long long>(std::ceil((std::max(script.endTime() + 1.0, 10.0)) / o.dt));
 
+    std::optional<AutoPlayer> player;
+    if (o.autoplay) player.emplace(o.seed);
     for (long long i = 0; i < frames; ++i) {
         const double elapsed = static_cast<double>(i) * o.dt;
         if (!script.apply(app, elapsed, error)) return fail(error);
+        if (player) player->apply(app, static_cast<float>(o.dt));
         app.frame(static_cast<float>(o.dt));
+        if (o.untilLevelEnd && levelEnded()) break;
     }
     if (o.dumpState) std::cout << "STATE " << dumpState(app) << std::endl;
     return 0;
@@ -193,6 +209,9 @@ int run(int argc, char** argv) {
     cli.add_flag("--check-content", o.checkContent, "Check every content file and exit");
     cli.add_option("--screenshot", o.screenshotPath,
                    "Write the last frame to this PNG and exit (in a window; default length 3 s)");
+    cli.add_flag("--autoplay", o.autoplay,
+                 "The built-in player plays: aims by dragging, taps START, CONTINUE, NEXT LEVEL and RETRY");
+    cli.add_flag("--until-level-end", o.untilLevelEnd, "Headless: stop as soon as a level end window shows");
     cli.get_option("--seconds")->excludes("--frames");
     cli.get_option("--screenshot")->excludes("--headless");
 

@@ -7,6 +7,7 @@
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/button.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game_flow/game_controller.h"
 #include "player/first_person_controller.h"
@@ -54,6 +55,24 @@ std::string dumpState(engine::App& app) {
         if (auto* ui = scene->system<engine::UiSystem>())
             for (engine::Button* b : ui->shownButtons()) buttons.push_back(b->gameObject().path());
         state["buttons"] = buttons;
+        // What a player can read: every shown label with something in it.
+        nlohmann::ordered_json texts = nlohmann::ordered_json::object();
+        for (engine::Text* t : scene->findComponents<engine::Text>())
+            if (t->isActiveAndEnabled())
+                if (std::string plain = t->plainText(); !plain.empty()) texts[t->gameObject().path()] = plain;
+        state["texts"] = texts;
+    }
+    if (GameController* gc = GameController::ins) {
+        const LevelStats& s = gc->stats;
+        nlohmann::ordered_json hits = nlohmann::ordered_json::object();
+        for (const auto& [part, n] : s.hitsByPart) hits[part] = n;
+        const int otherKills = gc->zombiesKilled - s.killsByBullets - s.killsByContact;
+        state["stats"] = {{"shotsFired", s.shotsFired},         {"hitsByPart", hits},
+                          {"limbsLost", s.limbsLost},           {"crawlers", s.crawlers},
+                          {"killsByBullets", s.killsByBullets}, {"killsByContact", s.killsByContact},
+                          {"killsOther", otherKills},           {"damageTaken", s.damageTaken},
+                          {"blowsTaken", s.blowsTaken},         {"lootPickedUp", s.lootPickedUp},
+                          {"lootBanked", s.lootBanked}};
     }
 
     nlohmann::ordered_json prefs = nlohmann::ordered_json::object();

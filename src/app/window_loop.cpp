@@ -7,6 +7,7 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "app/autoplay.h"
 #include "content/meshes/scenery.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
@@ -80,6 +81,8 @@ int runWindowed(engine::App& app, const WindowOptions& o) {
     });
 
     ScriptPlayer script(o.script);
+    std::optional<AutoPlayer> player;
+    if (o.autoplay) player.emplace(o.seed);
     std::optional<long long> frameLimit = o.frames;
     std::optional<double> timeLimit = o.seconds;
     if (!o.screenshotPath.empty() && !frameLimit && !timeLimit)
@@ -116,6 +119,7 @@ int runWindowed(engine::App& app, const WindowOptions& o) {
         last = now;
         if (frames == 0 || dt <= 0.0f) dt = 1.0f / 60.0f;
         dt = std::min(dt, kMaxFrameDt);
+        if (player) player->apply(app, dt);
 
         app.frame(dt);
         ++frames;

@@ -1,5 +1,6 @@
 #pragma once
 // Playing in a window: the SDL window, the renderer and the real-time frame loop.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct WindowOptions {
     std::optional<double> seconds;        // stop after this much real time
     std::string screenshotPath;           // write the last frame here as a PNG, then stop
     std::vector<ScriptEvent> script;      // timed input, in real seconds from the start
+    bool autoplay = false;                // the built-in player plays
+    uint64_t seed = 1;
 };
 
 // Opens the window, loads the scene and runs frames of real time, drawing each, until the window is

@@ -5,6 +5,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_types.h"
 #include "engine/physics/rigid_body.h"
+#include "game_flow/level_stats.h"
 #include "zombies/zombie_ai.h"
 
 namespace {
@@ -31,6 +32,11 @@ void Bullet::collided(const engine::Collision& collision) {
             const engine::Vec3 point =
                 collision.contacts.empty() ? transform().position() : collision.contacts.front().point;
             zombie->takeHit(part, point, damage);
+            if (LevelStats* stats = levelStats()) {
+                // The zombie's own capsule is no body part.
+                stats->hitsByPart[part == &zombie->gameObject() ? std::string("Body") : part->name()] += 1;
+                if (zombie->isDead()) stats->killsByBullets += 1;
+            }
         }
     }
     scene().destroy(gameObject(), 0.1f);

@@ -32,6 +32,8 @@ void setText(engine::Text* label, const std::string& text) {
 }
 }  // namespace
 
+LevelStats* levelStats() { return GameController::ins ? &GameController::ins->stats : nullptr; }
+
 void GameController::created() {
     app().platform().setScreenNeverSleep(true);
     ins = this;
@@ -243,6 +245,7 @@ void GameController::OnLevelCompleted() {
     prefs.save();
 
     money = prefs.getInt(keys::Money, keys::MoneyDefault) + lootedMoney;
+    stats.lootBanked = lootedMoney;
     prefs.setInt(keys::Money, money);
     prefs.save();
 
@@ -270,6 +273,7 @@ void GameController::OnLevelFailed() {
     if (lootedMoney > 10) {
         lootedMoney = lootedMoney / 4;
         money += lootedMoney;
+        stats.lootBanked = lootedMoney;
         show(lootBar);
         setText(lootedMoneyText, culture.formatN0(lootedMoney) + " (25%)");
     }

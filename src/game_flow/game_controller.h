@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
 #include "engine/core/template.h"
+#include "game_flow/level_stats.h"
 
 namespace engine {
 class AudioSource;
@@ -68,6 +69,7 @@ public:
     int userRatedGame = 0;
     int startOverLevel = 3;
     bool bStartOver = false;
+    LevelStats stats;
 
     void created() override;
     void started() override;

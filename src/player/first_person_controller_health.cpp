@@ -11,6 +11,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
 #include "game_flow/game_controller.h"
+#include "game_flow/level_stats.h"
 #include "game_flow/prefs_keys.h"
 #include "player/first_person_controller.h"
 #include "player/horse.h"
@@ -44,6 +45,10 @@ void FirstPersonController::flashDamage() {
 }
 
 void FirstPersonController::damage(int amount) {
+    if (LevelStats* stats = levelStats()) {
+        stats->damageTaken += std::min(std::max(amount, 0), health);
+        stats->blowsTaken += 1;
+    }
     health = std::max(health - amount, 0);
     showHealth();
     flashDamage();
@@ -58,6 +63,7 @@ void FirstPersonController::addhealth(int amount) {
 
 void FirstPersonController::addMoney(int amount) {
     lootedMoney += amount;
+    if (LevelStats* stats = levelStats()) stats->lootPickedUp += amount;
     if (GameController::ins) GameController::ins->lootedMoney = lootedMoney;
     playSound(&SoundManager::pickupMoneySound);
 }

@@ -13,6 +13,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/prefs.h"
 #include "game_flow/game_controller.h"
+#include "game_flow/level_stats.h"
 #include "game_flow/prefs_keys.h"
 #include "player/camera_shake.h"
 #include "player/first_person_controller.h"
@@ -167,6 +168,7 @@ void Weapon::launchProjectile(engine::GameObject& from) {
     engine::Transform& m = from.transform();
     const engine::Vec3 pos = m.position() - m.forward() + 0.13f * m.up();
     engine::GameObject& shot = scene().instantiate(bulletTemplate, pos, m.rotation());
+    if (LevelStats* stats = levelStats()) stats->shotsFired += 1;
     if (Bullet* b = shot.getComponent<Bullet>()) b->damage = damage;
     if (engine::RigidBody* body = shot.getComponent<engine::RigidBody>()) {
         engine::GameObject* aimer = player.get();

@@ -18,6 +18,7 @@
 #include "engine/prefs/prefs.h"
 #include "game_flow/game_controller.h"
 #include "game_flow/level.h"
+#include "game_flow/level_stats.h"
 #include "player/first_person_controller.h"
 
 namespace {
@@ -154,6 +155,7 @@ void Zombie_AI::moveToPlayer() {
     if (playerDistance_ <= attackDistance - 0.2f) {
         // Inside the player's reach: the rider's own blow finishes it.
         takeHit(head_.get(), tr.position() + tr.up(), 9999);
+        if (LevelStats* stats = levelStats(); stats && bDead) stats->killsByContact += 1;
         return;
     }
     if (playerDistance_ <= attackDistance) {

@@ -11,6 +11,7 @@
 #include "engine/physics/character_mover.h"
 #include "engine/physics/collider.h"
 #include "game_flow/game_controller.h"
+#include "game_flow/level_stats.h"
 #include "player/first_person_controller.h"
 #include "sound/sound_manager.h"
 #include "zombies/zombie_ai.h"
@@ -96,6 +97,7 @@ void Zombie_AI::startCrawling(engine::GameObject* bodyPart, bool doubleScale) {
     if (bCrawl_) return;
     forceIdle = forceWalk = forceRun = false;
     forceCrawl = bCrawl_ = true;
+    if (LevelStats* stats = levelStats()) stats->crawlers += 1;
     engine::GameObject* parts = bodyPart->parent();
     if (engine::GameObject* model = parts ? parts->parent() : nullptr) {
         engine::Transform& m = model->transform();
@@ -147,6 +149,7 @@ int Zombie_AI::removeBodyParts(engine::GameObject* bodyPart, engine::Vec3 hitPoi
         if (name != r.part) continue;
         if (r.needsHealthBelow300 && health >= 300) break;
         removePart(bodyPart, r.sibling1, r.sibling2);
+        if (LevelStats* stats = levelStats()) stats->limbsLost += 1;
         if (r.crawl) startCrawling(bodyPart, r.doubleScale);
         goreEffects(hitPoint);
         return damage;

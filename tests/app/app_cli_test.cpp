@@ -104,6 +104,46 @@ TEST_F(AppCli, LevelOneWithNoInputIsWonAndItsLootBanked) {
     EXPECT_EQ(s["prefs"]["CurrentLevel"], 2);
     EXPECT_GT(s["prefs"]["Money"].get<int>(), 0);
     EXPECT_EQ(s["prefs"]["Money"], s["lootedMoney"]);
+
+    // The fight's record adds up with the controller's own counts.
+    const nlohmann::json& st = s["stats"];
+    EXPECT_EQ(st["killsByBullets"].get<int>() + st["killsByContact"].get<int>() + st["killsOther"].get<int>(),
+              s["zombiesKilled"].get<int>());
+    EXPECT_EQ(st["lootBanked"], s["prefs"]["Money"]);
+    EXPECT_GE(st["lootPickedUp"].get<int>(), st["lootBanked"].get<int>());
+    EXPECT_EQ(st["damageTaken"].get<int>(), 100 - s["player"]["health"].get<int>());
+    int hits = 0;
+    for (const auto& [part, n] : st["hitsByPart"].items()) hits += n.get<int>();
+    EXPECT_LE(hits, st["shotsFired"].get<int>());
+
+    // Only what is shown is read out: the end window, not the progress window that never opened.
+    const nlohmann::json& texts = s["texts"];
+    EXPECT_EQ(texts["LevelEndWindow/Title"], "LEVEL COMPLETED");
+    EXPECT_EQ(texts["LevelEndWindow/NextLevelButton/Text"], "NEXT LEVEL");
+    EXPECT_FALSE(texts.contains("LevelProgressWindow/Title"));
+    EXPECT_FALSE(texts.contains("LevelEndWindow/RestartButton/Text"));
+}
+
+TEST_F(AppCli, AutoplayTapsThroughTheWindowsAimsByDragAndRepeatsForASeed) {
+    // Level 3 opens on the progress window, then its cutscene: START and CONTINUE are the player's to tap.
+    ASSERT_EQ(run("prefs set CurrentLevel 3 --prefs " + prefs).code, 0);
+    const std::string args = headless("--scene Game --seconds 12 --seed 5 --autoplay --dump-state");
+    Outcome first = run(args);
+    ASSERT_EQ(first.code, 0) << first.err;
+    nlohmann::json s = first.state();
+    EXPECT_EQ(s["gameState"], 4);
+    EXPECT_EQ(s["buttons"], nlohmann::json::array());
+    // It has looked away from the rest pose (20 degrees down, straight ahead) toward what it saw.
+    const double pitch = s["player"]["pitch"].get<double>();
+    const double yaw = s["player"]["yaw"].get<double>();
+    EXPECT_TRUE(std::abs(pitch - 20.0) > 1.0 || std::min(yaw, 360.0 - yaw) > 1.0) << s["player"];
+
+    // Same seed, same play; the prefs file is fresh again for the second run.
+    std::filesystem::remove(prefs);
+    ASSERT_EQ(run("prefs set CurrentLevel 3 --prefs " + prefs).code, 0);
+    Outcome second = run(args);
+    ASSERT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(second.state(), s);
 }
 
 TEST_F(AppCli, PrefsCommandSetsListsAndRejectsBadValues) {
