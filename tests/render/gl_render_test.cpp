@@ -7,6 +7,8 @@
 #include "content/ui_builder.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/render_texture.h"
+#include "engine/video/video_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -193,6 +195,30 @@ TEST_F(GlRender, PicturesComeFromTheContentFolderOrAPlaceholder) {
     EXPECT_TRUE(log.containsPart("no_such_picture"));
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+// An image showing a render texture draws its current pixels: a video's frame, then a clear to black,
+// each uploaded again as the texture changes.
+TEST_F(GlRender, ImageShowsARenderTextureAsItChanges) {
+    constexpr int W = 160, H = 90;
+    testing_support::TestApp t;
+    engine::Scene& s = t.scene();
+    GameObject& window = content::makeWindow(s, "Window");
+    engine::Image& screen = content::makeImage(s, window, "Screen", {{0.5f, 0.5f}, {0, 0}, {1280, 720}}, Vec4(1.0f));
+    auto& video = s.createObject("Video").addComponent<engine::VideoPlayer>();
+    screen.setTexture(video.targetTexture());
+    video.setClip(std::string(UT_TEST_DATA_DIR) + "/data/video/gray_ramp_20f.webm");
+    ASSERT_TRUE(video.prepare());
+    video.setFrame(19);  // the brightest grey
+    EXPECT_GT(render_test::drawOffscreen(renderer, s, W, H).at(W / 2, H / 2).x, 0.8f);
+    video.setFrame(6);
+    const float grey = render_test::drawOffscreen(renderer, s, W, H).at(W / 2, H / 2).x;
+    EXPECT_NEAR(grey, 60.0f * 255.0f / 219.0f / 255.0f, 0.05f);
+    engine::RenderTargets& targets = t.app->renderTargets();
+    targets.setActive(video.targetTexture().get());
+    targets.clear(true, true, {0.0f, 0.0f, 0.0f, 1.0f});
+    targets.setActive(nullptr);
+    EXPECT_LT(render_test::drawOffscreen(renderer, s, W, H).at(W / 2, H / 2).x, 0.02f);
 }
 
 TEST_F(GlRender, ShadersStayInsideGlslEs300) {

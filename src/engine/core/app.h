@@ -11,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/culture.h"
 #include "engine/platform/platform.h"
+#include "engine/render/render_texture.h"
 
 namespace engine {
 
@@ -41,6 +42,7 @@ public:
     Input& input() { return input_; }
     Platform& platform() { return platform_; }
     Culture& culture() { return culture_; }
+    RenderTargets& renderTargets() { return renderTargets_; }
     const std::string& contentDir() const { return config_.contentDir; }
     Scene* activeScene() const { return scenes_.active(); }
 
@@ -60,6 +62,7 @@ private:
     Input input_;
     Platform platform_;
     Culture culture_;
+    RenderTargets renderTargets_;
     SceneManager scenes_;
     std::function<void()> afterFrame_;
     int stepsLastFrame_ = 0;

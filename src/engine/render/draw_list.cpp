@@ -71,11 +71,15 @@ public:
         if (r.width <= 0.0f || r.height <= 0.0f) return;
         float radius = 0.0f;
         if (const auto* rounded = dynamic_cast<const RoundedImage*>(&img)) radius = rounded->cornerRadiusPixels(screen_);
-        int picture = -1;
-        if (img.hasPicture()) picture = pictureIndex(img.pictureName());
-        begin(picture);
+        int picture = -1, texture = -1;
+        if (img.texture())
+            texture = textureIndex(img.texture());
+        else if (img.hasPicture())
+            picture = pictureIndex(img.pictureName());
+        begin(picture, texture);
         const auto first = static_cast<uint32_t>(out_.uiVertices.size());
-        pushQuad(out_.uiVertices, r, {0.0f, 0.0f}, {1.0f, 1.0f}, color, radius, picture >= 0 ? kUiPicture : kUiShape);
+        const bool textured = picture >= 0 || texture >= 0;
+        pushQuad(out_.uiVertices, r, {0.0f, 0.0f}, {1.0f, 1.0f}, color, radius, textured ? kUiPicture : kUiShape);
         record(obj, UiElement::Kind::Image, r, color, first);
     }
 
@@ -90,7 +94,7 @@ public:
         glyphs_.clear();
         if (!Fonts::global().layout(txt.runs(), pixelSize, r, txt.alignment(), glyphs_)) return;
         if (glyphs_.empty()) return;
-        begin(-1);
+        begin(-1, -1);
         const auto first = static_cast<uint32_t>(out_.uiVertices.size());
         for (const GlyphQuad& g : glyphs_) pushQuad(out_.uiVertices, g.rect, g.uvMin, g.uvMax, g.color, 0.0f, kUiGlyph);
         record(obj, UiElement::Kind::Text, r, txt.color(), first);
@@ -103,11 +107,18 @@ private:
         out_.pictures.push_back(name);
         return static_cast<int>(out_.pictures.size() - 1);
     }
+    int textureIndex(const std::shared_ptr<RenderTexture>& texture) {
+        for (size_t i = 0; i < out_.textures.size(); ++i)
+            if (out_.textures[i] == texture) return static_cast<int>(i);
+        out_.textures.push_back(texture);
+        return static_cast<int>(out_.textures.size() - 1);
+    }
     // Starts a new draw when the texture changes; plain shapes ride along with the glyphs.
-    void begin(int picture) {
+    void begin(int picture, int texture) {
         const auto at = static_cast<uint32_t>(out_.uiVertices.size());
-        if (!out_.uiDraws.empty() && out_.uiDraws.back().picture == picture) return;
-        out_.uiDraws.push_back({at, 0, picture});
+        if (!out_.uiDraws.empty() && out_.uiDraws.back().picture == picture && out_.uiDraws.back().texture == texture)
+            return;
+        out_.uiDraws.push_back({at, 0, picture, texture});
     }
     void record(const GameObject& obj, UiElement::Kind kind, const Rect& r, const Vec4& color, uint32_t first) {
         const auto count = static_cast<uint32_t>(out_.uiVertices.size()) - first;
@@ -216,6 +227,7 @@ void DrawList::clear() {
     uiDraws.clear();
     uiElements.clear();
     pictures.clear();
+    textures.clear();
 }
 
 int DrawList::drawCalls() const {
@@ -347,6 +359,7 @@ void buildDrawList(Scene& scene, Vec2 screenSize, DrawList& out) {
         out.uiDraws.clear();
         out.uiElements.clear();
         out.pictures.clear();
+        out.textures.clear();
         collectUi(scene, out);
     }
 }

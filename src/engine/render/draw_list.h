@@ -3,6 +3,7 @@
 // batches, the particles and the UI geometry. The GL side only uploads and submits it, so all of this is
 // testable and measurable without a GPU.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 namespace engine {
 
 class GameObject;
+class RenderTexture;
 class Scene;
 
 struct InstanceData {
@@ -69,6 +71,7 @@ struct UiDraw {
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
     int picture = -1;  // index into DrawList::pictures, or -1 for the glyph atlas
+    int texture = -1;  // index into DrawList::textures; wins over picture
 };
 
 // One drawn UI element, kept so that tests and tools can ask what went where.
@@ -100,6 +103,7 @@ struct DrawList {
     std::vector<UiDraw> uiDraws;
     std::vector<UiElement> uiElements;
     std::vector<std::string> pictures;  // picture names the UI uses, by UiDraw::picture
+    std::vector<std::shared_ptr<const RenderTexture>> textures;  // render textures the UI shows, by UiDraw::texture
 
     void clear();
     // Draw calls this list takes: the sky, one per batch, one for the particles, one per UI stretch.

@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include "engine/render/picture_library.h"
+#include "engine/render/render_texture.h"
 
 #include <epoxy/gl.h>
 #include <stb_image.h>
@@ -91,6 +92,14 @@ struct Picture {
     bool placeholder = false;
 };
 
+// The GPU copy of a RenderTexture, uploaded again when the texture's revision moves on.
+struct GpuTexture {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    uint64_t revision = 0;
+    uint64_t lastUsedFrame = 0;
+};
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -108,12 +117,14 @@ struct Renderer::Impl {
     GLuint placeholderTexture = 0;
     std::unordered_map<MeshId, GpuMesh> meshes;
     std::unordered_map<std::string, Picture> pictures;
+    std::unordered_map<uint64_t, GpuTexture> renderTextures;
     uint64_t frames = 0;
 
     ~Impl() {
         for (auto& [id, m] : meshes) release(m);
         for (auto& [name, p] : pictures)
             if (!p.placeholder) glDeleteTextures(1, &p.texture);
+        for (auto& [id, t] : renderTextures) glDeleteTextures(1, &t.texture);
         GLuint buffers[] = {instanceVbo, particleVbo, uiVbo};
         glDeleteBuffers(3, buffers);
         GLuint vaos[] = {emptyVao, particleVao, uiVao};
@@ -218,6 +229,44 @@ struct Renderer::Impl {
         }
         pictures.emplace(name, p);
         return p.texture;
+    }
+
+    GLuint renderTextureFor(const RenderTexture& source) {
+        GpuTexture& t = renderTextures[source.id()];
+        t.lastUsedFrame = frames;
+        if (t.texture && t.revision == source.revision()) return t.texture;
+        if (!t.texture) {
+            glGenTextures(1, &t.texture);
+            glBindTexture(GL_TEXTURE_2D, t.texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        glBindTexture(GL_TEXTURE_2D, t.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (t.width != source.width() || t.height != source.height()) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, source.width(), source.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         source.pixels().data());
+            t.width = source.width();
+            t.height = source.height();
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, source.pixels().data());
+        }
+        t.revision = source.revision();
+        return t.texture;
+    }
+
+    // GPU copies of render textures no frame has shown for a while go.
+    void sweepRenderTextures() {
+        for (auto it = renderTextures.begin(); it != renderTextures.end();) {
+            if (frames - it->second.lastUsedFrame > 120) {
+                glDeleteTextures(1, &it->second.texture);
+                it = renderTextures.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     void uploadAtlas() {
@@ -347,7 +396,9 @@ struct Renderer::Impl {
         for (const UiDraw& d : list.uiDraws) {
             if (d.vertexCount == 0) continue;
             GLuint tex = atlasTexture;
-            if (d.picture >= 0 && static_cast<size_t>(d.picture) < list.pictures.size())
+            if (d.texture >= 0 && static_cast<size_t>(d.texture) < list.textures.size())
+                tex = renderTextureFor(*list.textures[d.texture]);
+            else if (d.picture >= 0 && static_cast<size_t>(d.picture) < list.pictures.size())
                 tex = pictureTexture(list.pictures[d.picture]);
             glBindTexture(GL_TEXTURE_2D, tex);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(d.firstVertex), static_cast<GLsizei>(d.vertexCount));
@@ -467,7 +518,10 @@ void Renderer::draw(const DrawList& list) {
     glBindVertexArray(0);
     glUseProgram(0);
 
-    if (++g.frames % 120 == 0) g.sweepMeshes();
+    if (++g.frames % 120 == 0) {
+        g.sweepMeshes();
+        g.sweepRenderTextures();
+    }
 }
 
 std::vector<uint8_t> Renderer::readPixels(int width, int height) {

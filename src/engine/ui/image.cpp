@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/render/render_texture.h"
 #include "engine/ui/color.h"
 #include "engine/ui/rect_transform.h"
 
@@ -17,13 +18,19 @@ void Image::setPictureSize(Vec2 size) {
     pictureSize_ = {side(size.x), side(size.y)};
 }
 
+Vec2 Image::pictureSize() const {
+    if (texture_) return {static_cast<float>(texture_->width()), static_cast<float>(texture_->height())};
+    return pictureSize_;
+}
+
 Rect Image::drawRect(Vec2 screenSize) const {
     const RectTransform* rt = gameObject().getComponent<RectTransform>();
     if (!rt) return {};
     Rect r = rt->screenRect(screenSize);
-    if (!preserveAspect_ || !hasArea(pictureSize_) || !(r.width > 0.0f && r.height > 0.0f)) return r;
+    if (!preserveAspect_ || !hasArea(pictureSize()) || !(r.width > 0.0f && r.height > 0.0f)) return r;
 
-    float pictureAspect = pictureSize_.x / pictureSize_.y;
+    const Vec2 size = pictureSize();
+    float pictureAspect = size.x / size.y;
     Vec2 pivot = rt->pivot();
     if (r.width / r.height > pictureAspect) {
         float w = r.height * pictureAspect;

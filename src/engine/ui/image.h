@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "engine/core/component.h"
@@ -6,6 +7,8 @@
 #include "engine/ui/rect.h"
 
 namespace engine {
+
+class RenderTexture;
 
 // A picture (or a plain colour) filling the object's RectTransform.
 class Image : public Component {
@@ -15,6 +18,11 @@ public:
     void setPictureName(std::string name) { pictureName_ = std::move(name); }
     bool hasPicture() const { return !pictureName_.empty(); }
 
+    // A texture the game draws into (a video's frames); when set it is shown instead of the picture, and its
+    // size is the picture size.
+    const std::shared_ptr<RenderTexture>& texture() const { return texture_; }
+    void setTexture(std::shared_ptr<RenderTexture> texture) { texture_ = std::move(texture); }
+
     // RGBA, each clamped to 0..1; tints the picture.
     const Vec4& color() const { return color_; }
     void setColor(const Vec4& c);
@@ -22,7 +30,7 @@ public:
     void setAlpha(float a);
 
     // Picture size in pixels, once known; zero while unknown. Needed only to preserve the aspect.
-    Vec2 pictureSize() const { return pictureSize_; }
+    Vec2 pictureSize() const;
     void setPictureSize(Vec2 size);
     bool preserveAspect() const { return preserveAspect_; }
     void setPreserveAspect(bool on) { preserveAspect_ = on; }
@@ -33,6 +41,7 @@ public:
 
 private:
     std::string pictureName_;
+    std::shared_ptr<RenderTexture> texture_;
     Vec4 color_{1.0f};
     Vec2 pictureSize_{0.0f};
     bool preserveAspect_ = false;
