@@ -9,6 +9,7 @@
 #include "engine/core/app.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
+#include "engine/ui/ui_system.h"
 
 namespace app {
 
@@ -218,7 +219,12 @@ bool ScriptPlayer::apply(engine::App& app, double elapsed, std::string& error) {
                 engine::Scene* scene = app.activeScene();
                 engine::GameObject* obj = scene ? scene->findPath(e.target) : nullptr;
                 engine::Button* button = obj ? obj->getComponent<engine::Button>() : nullptr;
-                if (!button || !obj->activeInHierarchy() || !button->isEnabled() || !button->interactable()) {
+                // As a tap would: a button under a modal window or scrolled out of its list is not reached.
+                engine::UiSystem* ui = scene ? scene->system<engine::UiSystem>() : nullptr;
+                const bool reached = button && (ui ? ui->reachable(*button)
+                                                   : obj->activeInHierarchy() && button->isEnabled() &&
+                                                         button->interactable());
+                if (!reached) {
                     error = "press at " + std::to_string(e.at) + " s: no shown, pressable button " + e.target;
                     return false;
                 }

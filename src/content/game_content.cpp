@@ -8,6 +8,10 @@ bool loadGameContent(const std::string& dir, GameContent& out, std::string& erro
     GameContent loaded;
     if (!loadLevels(dir + "/levels", loaded.levels, error)) return false;
     if (!loadWeapons(dir + "/weapons.json", loaded.weapons, error)) return false;
+    const std::string shopFile = dir + "/shop.json";
+    if (!loadShop(shopFile, loaded.shop, error) ||
+        !checkShopAgainst(loaded.shop, loaded.weapons, static_cast<int>(loaded.levels.size()), shopFile, error))
+        return false;
     std::vector<ZombieKind> zombies;
     if (!loadZombies(dir + "/zombies.json", zombies, error)) return false;
     setZombieKinds(std::move(zombies));

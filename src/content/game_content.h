@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "content/level_data.h"
+#include "content/shop_data.h"
 #include "content/weapon_data.h"
 
 namespace content {
@@ -11,6 +12,7 @@ namespace content {
 struct GameContent {
     std::vector<LevelData> levels;
     std::vector<WeaponData> weapons;  // content/weapons.json, in shop order
+    ShopData shop;                    // content/shop.json
 };
 
 // Loads and checks every content file under `dir`; on a fault returns false with one line in `error`.

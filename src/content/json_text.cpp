@@ -1,6 +1,11 @@
 #include "content/json_text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <vector>
@@ -121,6 +126,25 @@ std::string placeOf(const std::string& text, std::size_t byte) {
 }
 
 }  // namespace
+
+bool readContentFile(const std::string& path, const std::string& kind, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not a " + kind;
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened (" + std::strerror(errno) + ")";
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    return true;
+}
 
 bool parseJsonText(const std::string& text, const std::string& file, json& out, std::string& error) {
     KeyTracker keys;

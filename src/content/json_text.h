@@ -2,6 +2,7 @@
 // Strict reading of the content files' JSON text: syntax errors name the line and column, and a key
 // written twice in one object is a fault (the library would silently keep the last one).
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -9,6 +10,9 @@
 
 namespace content {
 
+// The whole file as text; on a fault false with one line "<path>: <what>" (`kind` names what the file should
+// be, for "is a folder, not a <kind>").
+bool readContentFile(const std::string& path, const std::string& kind, std::string& text, std::string& error);
 // On a fault returns false with one line "<file>: <what>" in `error`.
 bool parseJsonText(const std::string& text, const std::string& file, nlohmann::json& out, std::string& error);
 
@@ -57,6 +61,25 @@ protected:
         auto it = obj.find(std::string(key));
         if (it == obj.end()) return fail(fieldPath(path, key), "is missing");
         return read(*it, fieldPath(path, key));
+    }
+    // A whole number in [lo, hi]; 5 and 5.0 both count.
+    bool asIntIn(const json& v, const std::string& path, int& out, long long lo, long long hi) {
+        if (!v.is_number()) return wrongType(v, path, "an integer");
+        const double x = v.get<double>();
+        if (v.is_number_float() && std::trunc(x) != x) return fail(path, "= " + shownJson(v) + " is not a whole number");
+        const bool above = v.is_number_unsigned() ? v.get<unsigned long long>() > static_cast<unsigned long long>(hi)
+                                                  : (v.is_number_float() ? x > static_cast<double>(hi) : v.get<long long>() > hi);
+        const bool below = !v.is_number_unsigned() && (v.is_number_float() ? x < static_cast<double>(lo) : v.get<long long>() < lo);
+        if (above || below)
+            return fail(path, "= " + shownJson(v) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
+        out = static_cast<int>(v.is_number_float() ? x : static_cast<double>(v.get<long long>()));
+        return true;
+    }
+    bool asText(const json& v, const std::string& path, std::string& out) {
+        if (!v.is_string()) return wrongType(v, path, "a string");
+        out = v.get<std::string>();
+        if (out.empty()) return fail(path, "is empty");
+        return true;
     }
     bool asBool(const json& v, const std::string& path, bool& out) {
         if (!v.is_boolean()) return wrongType(v, path, "a bool");

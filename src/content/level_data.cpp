@@ -389,22 +389,8 @@ bool parseLevelText(const std::string& text, const std::string& file, LevelData&
 }
 
 bool loadLevel(const std::string& path, LevelData& out, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": is a folder, not a level file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be opened (" + std::strerror(errno) + ")";
-        return false;
-    }
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    return parseLevelText(text, path, out, error);
+    std::string text;
+    return readContentFile(path, "level file", text, error) && parseLevelText(text, path, out, error);
 }
 
 bool loadLevels(const std::string& dir, std::vector<LevelData>& out, std::string& error) {

@@ -8,6 +8,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rounded_image.h"
 #include "engine/ui/text.h"
+#include "shop/blink_effect.h"
+#include "sound/sound_toggle.h"
 
 namespace content {
 
@@ -82,6 +84,20 @@ engine::Button& makeButton(engine::Scene& scene, engine::GameObject& parent, con
     if (onClick) button.addClickListener(std::move(onClick));
     makeLabel(scene, obj, "Text", caption, {{0.5f, 0.5f}, {0.0f, 0.0f}, p.size}, 28);
     return button;
+}
+
+engine::Button& makeSoundButton(engine::Scene& scene, engine::GameObject& window, const UiPlace& place) {
+    engine::Button& button = makeButton(scene, window, "SoundButton", "SOUND: ON", place, nullptr);
+    SoundToggle* toggle = &button.gameObject().addComponent<SoundToggle>();
+    button.addClickListener([toggle] { toggle->toggle(); });
+    return button;
+}
+
+engine::GameObject& makeBlinkMarker(engine::Scene& scene, engine::GameObject& parent, const UiPlace& place) {
+    engine::Image& img = makeImage(scene, parent, "BlinkImage", place, {1.0f, 0.85f, 0.2f, 0.8f});
+    img.gameObject().addComponent<BlinkEffect>().image = &img;
+    img.gameObject().setActive(false);
+    return img.gameObject();
 }
 
 }  // namespace content

@@ -35,5 +35,9 @@ engine::Image& makeImage(engine::Scene& scene, engine::GameObject& parent, const
 // A rounded button with a "Text" child holding its caption.
 engine::Button& makeButton(engine::Scene& scene, engine::GameObject& parent, const std::string& name,
                            const std::string& caption, const UiPlace& place, std::function<void()> onClick);
+// "SoundButton": sound on/off, remembered in the saved progress.
+engine::Button& makeSoundButton(engine::Scene& scene, engine::GameObject& window, const UiPlace& place);
+// "BlinkImage": a pulsing yellow marker of something affordable, built hidden.
+engine::GameObject& makeBlinkMarker(engine::Scene& scene, engine::GameObject& parent, const UiPlace& place);
 
 }  // namespace content

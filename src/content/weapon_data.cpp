@@ -253,22 +253,8 @@ bool parseWeaponsText(const std::string& text, const std::string& file, std::vec
 }
 
 bool loadWeapons(const std::string& path, std::vector<WeaponData>& out, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": is a folder, not a weapons file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be opened (" + std::strerror(errno) + ")";
-        return false;
-    }
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    return parseWeaponsText(text, path, out, error);
+    std::string text;
+    return readContentFile(path, "weapons file", text, error) && parseWeaponsText(text, path, out, error);
 }
 
 }  // namespace content

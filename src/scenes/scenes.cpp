@@ -6,7 +6,9 @@
 #include "ads/ad_mob_ads_initializer.h"
 #include "content/forest_templates.h"
 #include "content/horse_templates.h"
+#include "content/level_progress_window.h"
 #include "content/level_template.h"
+#include "content/shop_window.h"
 #include "content/pictures.h"
 #include "content/ui_builder.h"
 #include "content/weapon_templates.h"
@@ -31,7 +33,6 @@
 #include "player/screen_damage.h"
 #include "shop/item_manager.h"
 #include "sound/sound_manager.h"
-#include "sound/sound_toggle.h"
 #include "weapons/weapon_controller.h"
 #include "world/forest_generator.h"
 
@@ -44,12 +45,6 @@ using engine::Vec4;
 namespace {
 const Vec4 kBackdrop{0.05f, 0.06f, 0.05f, 0.85f};
 
-// Sound on/off, remembered in the saved progress.
-void addSoundButton(engine::Scene& scene, engine::GameObject& window, const UiPlace& place) {
-    engine::Button& button = content::makeButton(scene, window, "SoundButton", "SOUND: ON", place, nullptr);
-    SoundToggle* toggle = &button.gameObject().addComponent<SoundToggle>();
-    button.addClickListener([toggle] { toggle->toggle(); });
-}
 }  // namespace
 
 void registerScenes(engine::App& app, const content::GameContent& content) {
@@ -75,7 +70,7 @@ void buildMainMenu(engine::Scene& scene) {
     content::makeLabel(scene, window, "Title", "UNDEAD TRAIL", {{0.5f, 0.75f}, {0.0f, 0.0f}, {800.0f, 120.0f}}, 72);
     content::makeButton(scene, window, "PlayButton", "PLAY", {{0.5f, 0.4f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
                         [&app] { app.scenes().load("Game"); });
-    addSoundButton(scene, window, {{1.0f, 1.0f}, {-150.0f, -60.0f}, {240.0f, 70.0f}});
+    content::makeSoundButton(scene, window, {{1.0f, 1.0f}, {-150.0f, -60.0f}, {240.0f, 70.0f}});
 }
 
 void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
@@ -153,32 +148,8 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     // Short-lived effects and the drops zombies throw to the player.
     effects::assignTemplates(scene.createObject("ParticleManager").addComponent<ParticleManager>());
 
-    // The shop, opened from the window between levels.
-    engine::GameObject& weapons = content::makeWindow(scene, "WeaponWindow");
-    content::makePanel(scene, weapons, "Backdrop", kBackdrop);
-    weapons.addComponent<ItemManager>();
-    content::makeLabel(scene, weapons, "Title", "WEAPONS", {{0.5f, 0.85f}, {0.0f, 0.0f}, {800.0f, 90.0f}}, 56);
-    engine::GameObject* shop = &weapons;
-    content::makeButton(scene, weapons, "CloseButton", "CLOSE", {{0.5f, 0.12f}, {0.0f, 0.0f}, {280.0f, 80.0f}},
-                        [c, shop] {
-                            engine::hide(shop);
-                            c->updateAvailableUpgradesAndItems();
-                        });
-    gc.weaponWindow = &weapons;
-
-    // Between levels: the level row, the shop and the way into play.
-    engine::GameObject& progress = content::makeWindow(scene, "LevelProgressWindow");
-    content::makePanel(scene, progress, "Backdrop", kBackdrop);
-    gc.levelProgress = &progress.addComponent<LevelProgress>();
-    content::makeLabel(scene, progress, "Title", "NEXT LEVEL", {{0.5f, 0.8f}, {0.0f, 0.0f}, {800.0f, 90.0f}}, 56);
-    content::makeButton(scene, progress, "StartButton", "START", {{0.5f, 0.35f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
-                        [c] { c->OnGameStartRunning(); });
-    content::makeButton(scene, progress, "WeaponsButton", "WEAPONS", {{0.25f, 0.15f}, {0.0f, 0.0f}, {280.0f, 80.0f}},
-                        [shop] { engine::show(shop); });
-    content::makeButton(scene, progress, "MainMenuButton", "MENU", {{0.75f, 0.15f}, {0.0f, 0.0f}, {280.0f, 80.0f}},
-                        [c] { c->loadMainMenu(); });
-    addSoundButton(scene, progress, {{1.0f, 1.0f}, {-150.0f, -60.0f}, {240.0f, 70.0f}});
-    gc.levelProgressWindow = &progress;
+    // Between levels: the level row, the shop's hints and the way into play.
+    LevelProgress& progress = content::buildLevelProgressWindow(scene, gc);
 
     // The level end window.
     engine::GameObject& end = content::makeWindow(scene, "LevelEndWindow");
@@ -219,6 +190,11 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     content::makeButton(scene, panel, "ContinueButton", "CONTINUE", {{0.85f, 0.1f}, {0.0f, 0.0f}, {280.0f, 80.0f}},
                         [c] { c->OnGameStartRunningAfterCutscene(); });
     gc.cutsceneImage = &picture;
+
+    // The shop, drawn over every window before it and modal: opened from the window between levels.
+    ItemManager& shop = content::buildShopWindow(scene, gameContent.shop, holder);
+    gc.weaponWindow = &shop.gameObject();
+    progress.weaponWindow = &shop.gameObject();
 
     // Drawn last so it covers everything while a level comes up.
     engine::GameObject& loadingWindow = content::makeWindow(scene, "LoadingWindow");

@@ -14,6 +14,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rounded_image.h"
 #include "engine/ui/text.h"
@@ -32,13 +33,23 @@ const Vec3 kDayZenith{0.26f, 0.46f, 0.82f};
 const Vec3 kNightZenith{0.008f, 0.01f, 0.03f};
 const Vec3 kNightHorizon{0.03f, 0.04f, 0.065f};
 
+// A quad of rect `r`; with `clip`, only its part inside the clip rect, the picture and the rounded shape
+// cut with it rather than squeezed.
 void pushQuad(std::vector<UiVertex>& v, const Rect& r, Vec2 uvMin, Vec2 uvMax, const Vec4& color, float radius,
-              float mode) {
+              float mode, const Rect* clip = nullptr) {
     const Vec2 half{r.width * 0.5f, r.height * 0.5f};
-    auto vert = [&](float x, float y, float u, float w) {
+    Rect drawn = r;
+    if (clip) {
+        drawn = intersect(r, *clip);
+        if (drawn.width <= 0.0f || drawn.height <= 0.0f) return;
+    }
+    auto vert = [&](float x, float y) {
+        // Screen y is up and texture rows run down, so the top edge takes uvMin.y.
+        const float fx = r.width > 0.0f ? (x - r.x) / r.width : 0.0f;
+        const float fy = r.height > 0.0f ? (y - r.y) / r.height : 0.0f;
         UiVertex out;
         out.position = {x, y};
-        out.uv = {u, w};
+        out.uv = {uvMin.x + (uvMax.x - uvMin.x) * fx, uvMax.y + (uvMin.y - uvMax.y) * fy};
         out.color = color;
         out.local = Vec2(x, y) - r.center();
         out.halfSize = half;
@@ -46,11 +57,10 @@ void pushQuad(std::vector<UiVertex>& v, const Rect& r, Vec2 uvMin, Vec2 uvMax, c
         out.mode = mode;
         return out;
     };
-    // Screen y is up and texture rows run down, so the top edge takes uvMin.y.
-    const UiVertex bl = vert(r.x, r.y, uvMin.x, uvMax.y);
-    const UiVertex br = vert(r.xMax(), r.y, uvMax.x, uvMax.y);
-    const UiVertex tr = vert(r.xMax(), r.yMax(), uvMax.x, uvMin.y);
-    const UiVertex tl = vert(r.x, r.yMax(), uvMin.x, uvMin.y);
+    const UiVertex bl = vert(drawn.x, drawn.y);
+    const UiVertex br = vert(drawn.xMax(), drawn.y);
+    const UiVertex tr = vert(drawn.xMax(), drawn.yMax());
+    const UiVertex tl = vert(drawn.x, drawn.yMax());
     v.insert(v.end(), {bl, br, tr, bl, tr, tl});
 }
 
@@ -71,6 +81,9 @@ public:
         if (r.width <= 0.0f || r.height <= 0.0f) return;
         float radius = 0.0f;
         if (const auto* rounded = dynamic_cast<const RoundedImage*>(&img)) radius = rounded->cornerRadiusPixels(screen_);
+        Rect area;
+        const bool masked = maskedArea(obj, screen_, area);
+        if (masked && intersect(r, area).width * intersect(r, area).height <= 0.0f) return;
         int picture = -1, texture = -1;
         if (img.texture())
             texture = textureIndex(img.texture());
@@ -79,8 +92,9 @@ public:
         begin(picture, texture);
         const auto first = static_cast<uint32_t>(out_.uiVertices.size());
         const bool textured = picture >= 0 || texture >= 0;
-        pushQuad(out_.uiVertices, r, {0.0f, 0.0f}, {1.0f, 1.0f}, color, radius, textured ? kUiPicture : kUiShape);
-        record(obj, UiElement::Kind::Image, r, color, first);
+        pushQuad(out_.uiVertices, r, {0.0f, 0.0f}, {1.0f, 1.0f}, color, radius, textured ? kUiPicture : kUiShape,
+                 masked ? &area : nullptr);
+        record(obj, UiElement::Kind::Image, masked ? intersect(r, area) : r, color, first);
     }
 
     void text(const GameObject& obj, const Text& txt) {
@@ -94,10 +108,15 @@ public:
         glyphs_.clear();
         if (!Fonts::global().layout(txt.runs(), pixelSize, r, txt.alignment(), glyphs_)) return;
         if (glyphs_.empty()) return;
+        Rect area;
+        const bool masked = maskedArea(obj, screen_, area);
+        if (masked && intersect(r, area).width * intersect(r, area).height <= 0.0f) return;
         begin(-1, -1);
         const auto first = static_cast<uint32_t>(out_.uiVertices.size());
-        for (const GlyphQuad& g : glyphs_) pushQuad(out_.uiVertices, g.rect, g.uvMin, g.uvMax, g.color, 0.0f, kUiGlyph);
-        record(obj, UiElement::Kind::Text, r, txt.color(), first);
+        for (const GlyphQuad& g : glyphs_)
+            pushQuad(out_.uiVertices, g.rect, g.uvMin, g.uvMax, g.color, 0.0f, kUiGlyph, masked ? &area : nullptr);
+        if (out_.uiVertices.size() == first) return;
+        record(obj, UiElement::Kind::Text, masked ? intersect(r, area) : r, txt.color(), first);
     }
 
 private:

@@ -15,7 +15,8 @@ namespace engine {
 //
 // Anchors given the wrong way round (min above max on an axis) mark the same stretch of the parent as the
 // right way round. A size that comes out negative (a big negative sizeDelta) shrinks to zero at the pivot.
-// Non-finite values are refused with a logged error and the old value kept.
+// Non-finite values are refused with a logged error and the old value kept. The object's local scale (x, y)
+// grows its rect about the pivot, and the layout of everything inside it.
 class RectTransform : public Component {
 public:
     Vec2 anchorMin() const { return anchorMin_; }
@@ -45,7 +46,10 @@ public:
     bool containsScreenPoint(Vec2 screenPoint, Vec2 screenSize) const;
 
 private:
+    float canvasScale(Vec2 screenSize) const;
     Rect layout(Vec2 screenSize, float scale) const;
+    // `subtreeScale`: layout pixels to screen pixels for this object's children.
+    Rect layout(Vec2 screenSize, float canvasScale, float& subtreeScale) const;
     void assign(Vec2& field, Vec2 value, const char* what);
 
     Vec2 anchorMin_{0.5f, 0.5f};

@@ -1,11 +1,15 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/button.h"
+#include "engine/ui/modal_blocker.h"
+#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 
 namespace engine {
 
@@ -14,37 +18,117 @@ UiSystem* UiSystem::of(Scene& scene) {
     return &scene.addSystem(std::make_unique<UiSystem>(scene));
 }
 
-std::vector<Button*> UiSystem::shownButtons() const {
+Vec2 UiSystem::screen() const {
+    Input& input = scene_->app().input();
+    return {static_cast<float>(input.screenWidth()), static_cast<float>(input.screenHeight())};
+}
+
+std::vector<Button*> UiSystem::activeButtons() const {
     std::vector<Button*> out;
     for (Button* b : scene_->findComponents<Button>())
         if (b->isActiveAndEnabled() && b->interactable()) out.push_back(b);
     return out;
 }
 
+std::vector<Button*> UiSystem::shownButtons() const {
+    std::vector<Button*> out;
+    for (Button* b : activeButtons())
+        if (reachable(*b)) out.push_back(b);
+    return out;
+}
+
+bool UiSystem::reachable(const Button& button) const {
+    if (!button.isActiveAndEnabled() || !button.interactable()) return false;
+    // Without a screen there is nothing to tap through: every shown button counts.
+    if (!hasArea(screen())) return true;
+    auto* rt = button.gameObject().getComponent<RectTransform>();
+    if (!rt) return false;
+    const Rect r = rt->screenRect(screen());
+    return buttonAt(r.center()) == &button;
+}
+
 Button* UiSystem::buttonAt(Vec2 screenPoint) const {
-    Input& input = scene_->app().input();
-    const Vec2 screen{static_cast<float>(input.screenWidth()), static_cast<float>(input.screenHeight())};
-    Button* hit = nullptr;
-    for (Button* b : shownButtons()) {
-        auto* rt = b->gameObject().getComponent<RectTransform>();
-        if (rt && rt->containsScreenPoint(screenPoint, screen)) hit = b;
+    const Vec2 size = screen();
+    // Buttons and blockers in hierarchy order (drawing order): the last one under the point takes it.
+    const Component* top = nullptr;
+    for (const auto& root : scene_->roots()) {
+        root->visit(false, [&](const GameObject& obj) {
+            const auto* rt = obj.getComponent<RectTransform>();
+            if (!rt) return true;
+            const Button* button = obj.getComponent<Button>();
+            const ModalBlocker* blocker = obj.getComponent<ModalBlocker>();
+            const bool takesButton = button && button->isEnabled() && button->interactable();
+            const bool takesBlock = blocker && blocker->isEnabled();
+            if (!takesButton && !takesBlock) return true;
+            if (!rt->containsScreenPoint(screenPoint, size)) return true;
+            Rect area;
+            if (maskedArea(obj, size, area) && !area.contains(screenPoint)) return true;
+            top = takesButton ? static_cast<const Component*>(button) : blocker;
+            return true;
+        });
     }
-    return hit;
+    return const_cast<Button*>(dynamic_cast<const Button*>(top));
+}
+
+void UiSystem::press(Button* button, int finger, Vec2 at) {
+    if (!button) return;
+    // In a list that scrolls, a press may turn out to be the start of a drag: it counts when it lifts.
+    if (button->gameObject().getComponentInParent<ScrollRect>()) {
+        pending_.push_back({Ref<Button>(button), finger, at});
+        return;
+    }
+    button->click();
+}
+
+void UiSystem::settlePendingTaps() {
+    Input& input = scene_->app().input();
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        bool ended = false, moved = false, gone = true;
+        Vec2 at = it->at;
+        if (it->finger >= 0) {
+            for (const Touch& t : input.touches()) {
+                if (t.fingerId != it->finger) continue;
+                gone = false;
+                at = t.position;
+                ended = t.phase == TouchPhase::Ended;
+                if (t.phase == TouchPhase::Cancelled) moved = true;
+            }
+        } else {
+            gone = false;
+            at = input.mousePosition();
+            ended = input.getMouseButtonUp(0) || !input.getMouseButton(0);
+        }
+        if (std::abs(at.y - it->at.y) >= ScrollRect::kDragThreshold ||
+            std::abs(at.x - it->at.x) >= ScrollRect::kDragThreshold)
+            moved = true;
+        if (moved || gone) {
+            it = pending_.erase(it);
+            continue;
+        }
+        if (ended) {
+            Button* b = it->button.get();
+            it = pending_.erase(it);
+            if (b && buttonAt(at) == b) b->click();
+            continue;
+        }
+        ++it;
+    }
 }
 
 void UiSystem::frameBegin(float) {
     Input& input = scene_->app().input();
-    std::vector<Vec2> presses;
+    settlePendingTaps();
+    std::vector<std::pair<int, Vec2>> presses;
     std::vector<Vec2> held;
     for (const Touch& t : input.touches()) {
-        if (t.phase == TouchPhase::Began) presses.push_back(t.position);
+        if (t.phase == TouchPhase::Began) presses.emplace_back(t.fingerId, t.position);
         if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Cancelled) held.push_back(t.position);
     }
-    if (input.getMouseButtonDown(0)) presses.push_back(input.mousePosition());
+    if (input.getMouseButtonDown(0)) presses.emplace_back(-1, input.mousePosition());
     if (input.getMouseButton(0)) held.push_back(input.mousePosition());
-    for (Vec2 p : presses) {
+    for (const auto& [finger, p] : presses) {
         // Look the button up again for every press: a click may have changed what is shown.
-        if (Button* b = buttonAt(p)) b->click();
+        press(buttonAt(p), finger, p);
     }
 
     // After the clicks, which may have hidden windows; hidden buttons lose the pressed look too.
