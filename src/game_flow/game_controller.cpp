@@ -232,6 +232,8 @@ void GameController::OnLevelFailedAnimation() { beginLevelEnd(LEVEL_FAILED_ANIMA
 void GameController::OnLevelCompleted() {
     if (gameState == LEVEL_COMPLETED || gameState == LEVEL_FAILED) return;
     engine::Prefs& prefs = app().prefs();
+    // The level's end is one durable commit: a crash must not unlock the next level but lose the loot.
+    engine::PrefsBatch levelEnd(prefs);
     showAds();
     gameState = LEVEL_COMPLETED;
 
@@ -264,6 +266,7 @@ void GameController::OnLevelCompleted() {
 void GameController::OnLevelFailed() {
     if (gameState == LEVEL_COMPLETED || gameState == LEVEL_FAILED) return;
     engine::Prefs& prefs = app().prefs();
+    engine::PrefsBatch levelEnd(prefs);
     showAds();
     gameState = LEVEL_FAILED;
     hide(lootBar);

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -503,42 +509,153 @@ TEST_F(PrefsTest, LeftoverWalOfABadFileMovesWithIt) {
     EXPECT_EQ(reopened.getInt("fresh", 0), 1);
 }
 
-// --- Nowhere to write -------------------------------------------------------------------------------------
+// --- Faults of the surroundings -------------------------------------------------------------------------
+
+// Read-only folders and small disks made for real: as root, file modes do not stop writes, so the test
+// process takes a mount namespace of its own and mounts there (gone when the process ends). Without the
+// right to mount, folder modes do the read-only part and the full-disk cases are skipped.
+class Mounts {
+  public:
+    static Mounts& get() {
+        static Mounts mounts;
+        return mounts;
+    }
+    bool available() const { return available_; }
+
+    // False (with a reason) when neither a mount nor folder modes can make `dir` read-only.
+    bool makeReadOnly(const fs::path& dir, std::string& why) {
+        if (available_) {
+            if (mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+                why = std::string("read-only bind mount: ") + std::strerror(errno);
+                return false;
+            }
+            mounted_.push_back(dir);
+            return true;
+        }
+        if (geteuid() == 0) {
+            why = "root ignores folder permissions and cannot mount here";
+            return false;
+        }
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        return true;
+    }
+    bool makeSmallDisk(const fs::path& dir, std::size_t bytes, std::string& why) {
+        if (!available_) {
+            why = "no right to mount a small tmpfs";
+            return false;
+        }
+        fs::create_directories(dir);
+        const std::string options = "size=" + std::to_string(bytes);
+        if (mount("ut-prefs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            why = std::string("tmpfs: ") + std::strerror(errno);
+            return false;
+        }
+        mounted_.push_back(dir);
+        return true;
+    }
+    void releaseAll() {
+        for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
+        mounted_.clear();
+    }
+
+  private:
+    Mounts() {
+        available_ = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+    bool available_ = false;
+    std::vector<fs::path> mounted_;
+};
+
+// Fills the disk holding `dir` to the last byte; removing the returned file frees it again.
+fs::path fillDisk(const fs::path& dir) {
+    const fs::path filler = dir / "filler";
+    std::FILE* out = std::fopen(filler.c_str(), "wb");
+    const std::string block(4096, 'x');
+    while (out != nullptr && std::fwrite(block.data(), 1, block.size(), out) == block.size()) {
+    }
+    for (int i = 0; out != nullptr && i < 4096 && std::fputc('x', out) != EOF; ++i) {
+    }
+    if (out != nullptr) std::fclose(out);
+    return filler;
+}
+
+class PrefsFaultTest : public PrefsTest {
+  public:
+    void readOnly(const fs::path& dir) {
+        std::string why;
+        if (!Mounts::get().makeReadOnly(dir, why)) GTEST_SKIP() << why;
+    }
+    void smallDisk(const fs::path& dir) {
+        std::string why;
+        if (!Mounts::get().makeSmallDisk(dir, 256 * 1024, why)) GTEST_SKIP() << why;
+    }
+
+  protected:
+    void TearDown() override {
+        Mounts::get().releaseAll();
+        PrefsTest::TearDown();
+    }
+    // A store at `file` holding coins = 77 and name = "Ana", closed cleanly.
+    static void writeStore(const fs::path& file) {
+        Prefs prefs(file.string());
+        ASSERT_TRUE(prefs.persistent());
+        prefs.setInt("coins", 77);
+        prefs.setString("name", "Ana");
+        ASSERT_TRUE(prefs.save());
+    }
+    // What every fault of the surroundings must give: the file where it was with its bytes, every value it
+    // holds, one error naming it, saving off and reported once, nothing moved aside.
+    void expectKeptAndSavingOff(const fs::path& file, const std::string& before) {
+        {
+            LogCapture capture;
+            Prefs prefs(file.string());
+            EXPECT_FALSE(prefs.persistent());
+            EXPECT_EQ(prefs.getInt("coins", 0), 77);
+            EXPECT_EQ(prefs.getString("name", ""), "Ana");
+            EXPECT_EQ(prefs.entries().size(), 2u);
+            EXPECT_EQ(errorLines(capture), 1);
+            EXPECT_TRUE(errorLineWith(capture, {file.string()}).has_value());
+
+            capture.clear();
+            prefs.setInt("coins", 0);
+            EXPECT_FALSE(prefs.save());
+            prefs.setInt("coins", 1);
+            EXPECT_FALSE(prefs.save());
+            EXPECT_EQ(errorLines(capture), 1) << "a failing save is reported once, not on every save";
+            EXPECT_EQ(prefs.getInt("coins", 0), 1);
+        }
+        EXPECT_EQ(readBytes(file), before);
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << entry.path();
+    }
+};
 
 struct UnwritableCase {
     const char* name;
-    bool needsPermissions;                             // root ignores file modes
-    std::function<fs::path(const fs::path&)> prepare;  // returns the prefs path
+    std::function<fs::path(const fs::path&)> prepare;  // returns the prefs path; the folder "locked" is made read-only
 };
 // Named, as CorruptCase is.
 void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 
 const UnwritableCase kUnwritableCases[] = {
-    {"ParentIsARegularFile", false,
+    {"ParentIsARegularFile",
      [](const fs::path& dir) {
          writeBytes(dir / "blocker", "a file, not a folder");
          return dir / "blocker" / "prefs.db";
      }},
-    {"ReadOnlyFolder", true,
-     [](const fs::path& dir) {
-         fs::create_directory(dir / "locked");
-         fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-         return dir / "locked" / "prefs.db";
-     }},
-    {"MissingFolderInsideReadOnlyFolder", true,
-     [](const fs::path& dir) {
-         fs::create_directory(dir / "locked");
-         fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-         return dir / "locked" / "sub" / "prefs.db";
-     }},
+    {"ReadOnlyFolder", [](const fs::path& dir) { return dir / "locked" / "prefs.db"; }},
+    {"MissingFolderInsideReadOnlyFolder", [](const fs::path& dir) { return dir / "locked" / "sub" / "prefs.db"; }},
 };
 
-class PrefsUnwritableTest : public PrefsTest, public ::testing::WithParamInterface<UnwritableCase> {};
+class PrefsUnwritableTest : public PrefsFaultTest, public ::testing::WithParamInterface<UnwritableCase> {};
 
 TEST_P(PrefsUnwritableTest, RunsFromMemoryAndReportsSaveFailureOnce) {
     const UnwritableCase& c = GetParam();
-    if (c.needsPermissions && geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    fs::create_directory(dir_.path() / "locked");
     const fs::path file = c.prepare(dir_.path());
+    readOnly(dir_.path() / "locked");
+    if (IsSkipped()) return;
 
     LogCapture capture;
     Prefs prefs(file.string());
@@ -565,8 +682,138 @@ TEST_P(PrefsUnwritableTest, RunsFromMemoryAndReportsSaveFailureOnce) {
 INSTANTIATE_TEST_SUITE_P(Locations, PrefsUnwritableTest, ::testing::ValuesIn(kUnwritableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PrefsTest, ReadOnlyFolderKeepsTheSavedFileUntouched) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+// An existing store under each fault of its surroundings.
+struct SurroundingCase {
+    const char* name;
+    bool needsSmallDisk;
+    // Breaks the surroundings of the store at `file` (already written); returns what undoes it.
+    std::function<std::function<void()>(PrefsFaultTest&, const fs::path& file)> breakIt;
+};
+void PrintTo(const SurroundingCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefsSurroundingTest : public PrefsFaultTest, public ::testing::WithParamInterface<SurroundingCase> {};
+
+const SurroundingCase kSurroundingCases[] = {
+    {"FullDisk", true,
+     [](PrefsFaultTest&, const fs::path& file) -> std::function<void()> {
+         const fs::path filler = fillDisk(file.parent_path());
+         return [filler] { fs::remove(filler); };
+     }},
+    {"WalIsAFolder", false,
+     [](PrefsFaultTest&, const fs::path& file) -> std::function<void()> {
+         const fs::path wal = file.string() + "-wal";
+         fs::create_directory(wal);
+         return [wal] { fs::remove(wal); };
+     }},
+    {"ShmIsAFolder", false,
+     [](PrefsFaultTest&, const fs::path& file) -> std::function<void()> {
+         const fs::path shm = file.string() + "-shm";
+         fs::create_directory(shm);
+         return [shm] { fs::remove(shm); };
+     }},
+    {"WalIsADanglingLink", false,
+     [](PrefsFaultTest&, const fs::path& file) -> std::function<void()> {
+         const fs::path wal = file.string() + "-wal";
+         const fs::path target = file.parent_path() / "elsewhere" / "target-wal";
+         fs::create_directory(target.parent_path());
+         fs::create_symlink(target, wal);
+         return [wal, target] {
+             EXPECT_FALSE(fs::exists(target)) << "nothing may be created through the link";
+             fs::remove(wal);
+         };
+     }},
+    {"ReadOnlyFolder", false,
+     [](PrefsFaultTest& test, const fs::path& file) -> std::function<void()> {
+         const fs::path folder = file.parent_path();
+         test.readOnly(folder);
+         return [folder] {
+             Mounts::get().releaseAll();
+             std::error_code ec;
+             fs::permissions(folder, fs::perms::owner_all, ec);
+         };
+     }},
+    {"LockedByAnotherProcess", false,
+     [](PrefsFaultTest&, const fs::path& file) -> std::function<void()> {
+         auto other = std::make_shared<RawDb>(file);
+         other->exec("PRAGMA locking_mode=EXCLUSIVE");
+         other->exec("BEGIN EXCLUSIVE");
+         return [other]() mutable {
+             other->exec("COMMIT");
+             other.reset();
+         };
+     }},
+};
+
+TEST_P(PrefsSurroundingTest, LeavesTheFileKeepsItsValuesAndSavesAgainOnceFixed) {
+    const SurroundingCase& c = GetParam();
+    fs::path folder = dir_.path() / "store";
+    if (c.needsSmallDisk) {
+        smallDisk(folder);
+        if (IsSkipped()) return;
+    } else {
+        fs::create_directory(folder);
+    }
+    const fs::path file = folder / "prefs.db";
+    writeStore(file);
+    if (HasFatalFailure()) return;
+    const std::string before = readBytes(file);
+
+    std::function<void()> undo = c.breakIt(*this, file);
+    if (IsSkipped()) return;
+    expectKeptAndSavingOff(file, before);
+    undo();
+
+    LogCapture capture;
+    Prefs prefs(file.string());
+    EXPECT_TRUE(prefs.persistent());
+    EXPECT_EQ(errorLines(capture), 0);
+    EXPECT_EQ(prefs.getInt("coins", 0), 77);
+    prefs.setInt("coins", 78);
+    EXPECT_TRUE(prefs.save());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PrefsSurroundingTest, ::testing::ValuesIn(kSurroundingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsFaultTest, DiskFullAfterOpeningKeepsChangesAndReportsOnceUntilSpaceReturns) {
+    const fs::path folder = dir_.path() / "store";
+    smallDisk(folder);
+    if (IsSkipped()) return;
+    const fs::path file = folder / "prefs.db";
+
+    LogCapture capture;
+    Prefs prefs(file.string());
+    prefs.setInt("coins", 5);
+    ASSERT_TRUE(prefs.save());
+    const fs::path filler = fillDisk(folder);
+
+    prefs.setString("journal", std::string(64 * 1024, 'j'));  // needs new pages
+    prefs.setInt("coins", 6);
+    EXPECT_FALSE(prefs.save());
+    EXPECT_FALSE(prefs.save());
+    prefs.setInt("coins", 7);
+    EXPECT_FALSE(prefs.save());
+    EXPECT_EQ(errorLines(capture), 1);
+    EXPECT_TRUE(errorLineWith(capture, {file.string()}).has_value());
+    EXPECT_TRUE(prefs.persistent());
+
+    fs::remove(filler);
+    EXPECT_TRUE(prefs.save());
+    prefs.setInt("coins", 8);
+    fillDisk(folder);
+    capture.clear();
+    prefs.setString("journal", std::string(64 * 1024, 'k'));
+    EXPECT_FALSE(prefs.save());
+    EXPECT_EQ(errorLines(capture), 1) << "a new run of failures after a good save is reported again";
+    fs::remove(folder / "filler");
+    EXPECT_TRUE(prefs.save());
+
+    Prefs reopened(file.string());
+    EXPECT_EQ(reopened.getInt("coins", 0), 8);
+    EXPECT_EQ(reopened.getString("journal", ""), std::string(64 * 1024, 'k'));
+}
+
+TEST_F(PrefsFaultTest, ReadOnlyFolderKeepsTheSavedFileUntouched) {
     const fs::path locked = dir_.path() / "locked";
     const fs::path file = locked / "prefs.db";
     {
@@ -575,18 +822,71 @@ TEST_F(PrefsTest, ReadOnlyFolderKeepsTheSavedFileUntouched) {
         ASSERT_TRUE(prefs.save());
     }
     const std::string before = readBytes(file);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    readOnly(locked);
+    if (IsSkipped()) return;
     {
         LogCapture capture;
         Prefs prefs(file.string());
         EXPECT_FALSE(prefs.persistent());
-        EXPECT_GE(errorLines(capture), 1);
+        EXPECT_EQ(prefs.getInt("coins", 0), 77) << "what was read stays readable";
+        EXPECT_EQ(errorLines(capture), 1);
         prefs.setInt("coins", 0);
         EXPECT_FALSE(prefs.save());
     }
+    Mounts::get().releaseAll();
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(readBytes(file), before);
     EXPECT_EQ(Prefs(file.string()).getInt("coins", 0), 77);
+}
+
+// --- Batches ------------------------------------------------------------------------------------------------
+
+TEST_F(PrefsTest, BatchWritesItsSavesAsOneTransactionAtItsEnd) {
+    Prefs prefs(dbPath());
+    prefs.setInt("before", 1);
+    ASSERT_TRUE(prefs.save());
+    RawDb other(dbPath());
+    auto onDisk = [&](const char* key) {
+        return other.text(std::string("SELECT coalesce((SELECT int_value FROM prefs WHERE key = '") + key +
+                          "'), 'none')");
+    };
+    {
+        engine::PrefsBatch outer(prefs);
+        prefs.setInt("level", 2);
+        EXPECT_TRUE(prefs.save());
+        {
+            engine::PrefsBatch inner(prefs);
+            prefs.setInt("money", 300);
+            EXPECT_TRUE(prefs.save());
+            EXPECT_TRUE(inner.commit());
+        }
+        prefs.setInt("played", 1);
+        EXPECT_TRUE(prefs.save());
+        EXPECT_EQ(onDisk("level"), "none") << "nothing reaches the disk before the outermost batch ends";
+        EXPECT_EQ(onDisk("money"), "none");
+        EXPECT_EQ(prefs.getInt("money", 0), 300) << "reads see the batch's values at once";
+    }
+    EXPECT_EQ(onDisk("level"), "2");
+    EXPECT_EQ(onDisk("money"), "300");
+    EXPECT_EQ(onDisk("played"), "1");
+
+    {
+        engine::PrefsBatch unsaved(prefs);
+        prefs.setInt("unsaved", 1);  // set but never saved: the batch does not save it either
+    }
+    EXPECT_EQ(onDisk("unsaved"), "none");
+
+    other.exec("BEGIN IMMEDIATE");  // a failing commit leaves every change of the batch pending
+    {
+        engine::PrefsBatch batch(prefs);
+        prefs.setInt("level", 3);
+        prefs.save();
+        EXPECT_FALSE(batch.commit());
+    }
+    other.exec("ROLLBACK");
+    EXPECT_TRUE(prefs.save());
+    EXPECT_EQ(onDisk("level"), "3");
+    EXPECT_EQ(onDisk("unsaved"), "1");
 }
 
 // --- Default location -------------------------------------------------------------------------------------

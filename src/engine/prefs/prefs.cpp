@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -57,19 +58,63 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
-// Errors that say nothing about the file itself: moving a good file aside for these would hide progress.
-bool isEnvironmentError(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_FULL:
-        case SQLITE_READONLY:
-        case SQLITE_INTERRUPT:
-            return true;
-        default:
-            return false;
+// The only answers that speak about the file's own bytes. Everything else (I/O errors, no space, cannot
+// open, read-only, locked, busy) is about its surroundings: moving a good file aside for those would hide
+// the player's progress until it is found by hand.
+bool isFileFault(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Reads every row of the prefs table into `into` (rows already there are replaced). Returns SQLite's final
+// code: SQLITE_DONE when every row was read.
+int readRows(sqlite3* db, std::map<std::string, std::variant<int, std::string>, std::less<>>& into,
+             int& skipped) {
+    sqlite3_stmt* row = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, kind, int_value, text_value FROM prefs", -1, &row, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
+        if (sqlite3_column_type(row, 0) != SQLITE_TEXT) {
+            ++skipped;
+            continue;
+        }
+        std::string key = columnText(row, 0);
+        const sqlite3_int64 kind = sqlite3_column_int64(row, 1);
+        if (kind == kKindInt && sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
+            const sqlite3_int64 value = sqlite3_column_int64(row, 2);
+            if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
+                into.insert_or_assign(std::move(key), static_cast<int>(value));
+                continue;
+            }
+        } else if (kind == kKindString && sqlite3_column_type(row, 3) == SQLITE_TEXT) {
+            into.insert_or_assign(std::move(key), columnText(row, 3));
+            continue;
+        }
+        ++skipped;
     }
+    sqlite3_finalize(row);
+    return rc;
+}
+
+// "file:" URI of a path, for the open flags that only URIs can carry.
+std::string fileUri(const std::string& path) {
+    const std::string absolute = fs::absolute(path).string();
+    std::string uri = "file:";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const unsigned char c : absolute) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xf];
+        }
+    }
+    return uri;
+}
+
+std::string keptText(std::size_t keys) {
+    return "keeping the " + std::to_string(keys) + (keys == 1 ? " key" : " keys") + " it holds, saving is off";
 }
 
 bool pathTaken(const std::string& path) {
@@ -109,7 +154,7 @@ std::string Prefs::defaultPath() {
 
 void Prefs::open() {
     if (path_.empty()) {
-        log::error("prefs: no file path given; running from memory only");
+        log::error("prefs: no file path given; saving is off");
         return;
     }
     const fs::path file(path_);
@@ -117,75 +162,121 @@ void Prefs::open() {
     if (file.has_parent_path()) {
         fs::create_directories(file.parent_path(), ec);
         if (ec) {
-            log::error("prefs: cannot create the folder of " + path_ + " (" + ec.message() +
-                       "); running from memory only");
+            log::error("prefs: cannot create the folder of " + path_ + " (" + ec.message() + "); saving is off");
             return;
         }
     }
     const fs::file_status status = fs::status(file, ec);
     const bool existed = fs::exists(status);
     if (existed && !fs::is_regular_file(status)) {
-        log::error("prefs: " + path_ + " is not a regular file; running from memory only");
+        log::error("prefs: " + path_ + " is not a regular file; left as it is, saving is off");
+        return;
+    }
+    // SQLite would follow a link or fail on a folder there; a dangling link would even be created at its
+    // target. The file stays untouched and is read without its companions.
+    if (const std::string problem = companionProblem(); !problem.empty()) {
+        if (existed) readWithoutWriting(values_);
+        log::error("prefs: cannot use " + path_ + " (" + problem + "); " + keptText(values_.size()));
         return;
     }
 
-    OpenResult result = openStore(existed);
+    Values loaded;
+    OpenResult result = openStore(existed, loaded);
     if (result.failure == Failure::None) {
+        values_ = std::move(loaded);
         log::info("prefs: opened " + path_ + " (" + std::to_string(values_.size()) + " keys)");
         return;
     }
     closeDb();
-    if (result.failure == Failure::Unwritable) {
-        // Whatever was read stays readable; only saving is off.
-        log::error("prefs: cannot use " + path_ + " for saving (" + result.reason +
-                   "); running from memory only");
+    if (result.failure == Failure::Environment) {
+        values_ = std::move(loaded);
+        if (existed && !result.loaded) readWithoutWriting(values_);
+        log::error("prefs: cannot use " + path_ + " (" + result.reason + "); left it in place, " +
+                   keptText(values_.size()));
         return;
     }
 
-    values_.clear();
     std::string asidePath;
     std::string why;
     if (!moveAside(asidePath, why)) {
         log::error("prefs: " + path_ + " is unusable (" + result.reason + ") and cannot be moved aside (" +
-                   why + "); running from memory only");
+                   why + "); saving is off");
         return;
     }
     log::error("prefs: " + path_ + " is unusable (" + result.reason + "); moved it to " + asidePath +
                " and started a fresh store");
-    result = openStore(false);
+    loaded.clear();
+    result = openStore(false, loaded);
     if (result.failure != Failure::None) {
         closeDb();
-        values_.clear();
-        log::error("prefs: cannot create a fresh store at " + path_ + " (" + result.reason +
-                   "); running from memory only");
+        log::error("prefs: cannot create a fresh store at " + path_ + " (" + result.reason + "); saving is off");
     }
 }
 
-Prefs::OpenResult Prefs::openStore(bool fileExisted) {
+std::string Prefs::companionProblem() const {
+    for (const char* suffix : kCompanionSuffixes) {
+        const std::string companion = path_ + suffix;
+        std::error_code ec;
+        const fs::file_type type = fs::symlink_status(companion, ec).type();
+        if (type != fs::file_type::not_found && type != fs::file_type::regular && type != fs::file_type::none)
+            return companion + " is not a regular file";
+    }
+    return {};
+}
+
+// A second look when the normal open failed for reasons outside the file: first as a plain reader (which
+// still sees a leftover log), then ignoring locks and companions altogether. Neither writes to the file.
+void Prefs::readWithoutWriting(Values& into) const {
+    const std::string plain = fs::path(path_).is_relative() ? "./" + path_ : path_;
+    const std::pair<std::string, int> attempts[] = {
+        {plain, SQLITE_OPEN_READONLY},
+        {fileUri(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI},
+    };
+    for (const auto& [name, flags] : attempts) {
+        sqlite3* db = nullptr;
+        Values read;
+        int skipped = 0;
+        int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            rc = readRows(db, read, skipped);
+        }
+        sqlite3_close(db);
+        if (read.size() > into.size()) into = std::move(read);
+        if (rc == SQLITE_DONE) return;
+    }
+}
+
+Prefs::OpenResult Prefs::openStore(bool fileExisted, Values& into) {
     // A relative name such as "file:x" or ":memory:" must still mean a plain file to SQLite.
     const std::string name = fs::path(path_).is_relative() ? "./" + path_ : path_;
     const int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string reason = db_ != nullptr ? dbError() : sqlite3_errstr(rc);
-        return {fileExisted && !isEnvironmentError(rc) ? Failure::BadFile : Failure::Unwritable, reason};
+        return {fileExisted && isFileFault(rc) ? Failure::BadFile : Failure::Environment, reason};
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // Closing would otherwise fold a leftover log into a file that may be bad, then delete the log.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    OpenResult result = checkAndLoad(fileExisted);
+    OpenResult result = checkAndLoad(fileExisted, into);
     if (result.failure != Failure::None) return result;
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    return prepareForWriting();
+    result = prepareForWriting();
+    result.loaded = true;
+    return result;
 }
 
 // Reads only: a file that turns out to be bad must reach the aside copy byte for byte.
-Prefs::OpenResult Prefs::checkAndLoad(bool fileExisted) {
+Prefs::OpenResult Prefs::checkAndLoad(bool fileExisted, Values& into) {
     auto sqliteFailure = [&](int rc) {
-        values_.clear();  // a half-read store would show the player a mix of old values and defaults
-        return OpenResult{fileExisted && !isEnvironmentError(rc) ? Failure::BadFile : Failure::Unwritable,
-                          dbError()};
+        if (fileExisted && isFileFault(rc)) {
+            into.clear();  // a half-read bad file would show the player a mix of old values and defaults
+            return OpenResult{Failure::BadFile, dbError()};
+        }
+        return OpenResult{Failure::Environment, dbError()};
     };
 
     {
@@ -244,40 +335,18 @@ Prefs::OpenResult Prefs::checkAndLoad(bool fileExisted) {
         }
     }
 
-    Statement rows(db_, "SELECT key, kind, int_value, text_value FROM prefs");
-    if (!rows.ok()) return sqliteFailure(rows.prepareCode());
-    sqlite3_stmt* row = rows.get();
     int skipped = 0;
-    int rc;
-    while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
-        if (sqlite3_column_type(row, 0) != SQLITE_TEXT) {
-            ++skipped;
-            continue;
-        }
-        std::string key = columnText(row, 0);
-        const sqlite3_int64 kind = sqlite3_column_int64(row, 1);
-        if (kind == kKindInt && sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
-            const sqlite3_int64 value = sqlite3_column_int64(row, 2);
-            if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
-                values_.insert_or_assign(std::move(key), Value(static_cast<int>(value)));
-                continue;
-            }
-        } else if (kind == kKindString && sqlite3_column_type(row, 3) == SQLITE_TEXT) {
-            values_.insert_or_assign(std::move(key), Value(columnText(row, 3)));
-            continue;
-        }
-        ++skipped;
-    }
+    const int rc = readRows(db_, into, skipped);
     if (rc != SQLITE_DONE) return sqliteFailure(rc);
     if (skipped > 0) {
         // The rows stay in the file untouched; a later set of the same key overwrites them.
         log::error("prefs: " + path_ + ": ignored " + std::to_string(skipped) + " unreadable entries");
     }
-    return {Failure::None, {}};
+    return {Failure::None, {}, true};
 }
 
 Prefs::OpenResult Prefs::prepareForWriting() {
-    auto failure = [&](std::string what) { return OpenResult{Failure::Unwritable, what + ": " + dbError()}; };
+    auto failure = [&](std::string what) { return OpenResult{Failure::Environment, what + ": " + dbError()}; };
 
     {
         Statement wal(db_, "PRAGMA journal_mode=WAL");
@@ -292,7 +361,7 @@ Prefs::OpenResult Prefs::prepareForWriting() {
     if (sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
         return failure("creating the table");
     }
-    if (sqlite3_db_readonly(db_, "main") == 1) return {Failure::Unwritable, "the file is read-only"};
+    if (sqlite3_db_readonly(db_, "main") == 1) return {Failure::Environment, "the file is read-only"};
     if (sqlite3_prepare_v2(db_, kUpsert, -1, &upsert_, nullptr) != SQLITE_OK) {
         return failure("preparing the save");
     }
@@ -382,13 +451,20 @@ void Prefs::set(std::string_view key, Value value) {
 }
 
 bool Prefs::save() {
-    if (db_ == nullptr) {
-        if (!memoryOnlyReported_) {
-            log::error("prefs: running from memory only; changes are not saved to " + path_);
-            memoryOnlyReported_ = true;
-        }
-        return false;
+    if (batchDepth_ > 0) {
+        batchWantsSave_ = true;
+        return true;
     }
+    return write();
+}
+
+bool Prefs::write() {
+    auto report = [&](const std::string& line) {
+        if (!failureReported_) log::error(line);
+        failureReported_ = true;
+        return false;
+    };
+    if (db_ == nullptr) return report("prefs: saving is off; changes are not saved to " + path_);
     if (dirty_.empty()) return true;
 
     std::string failure;
@@ -417,12 +493,29 @@ bool Prefs::save() {
     }
     if (!failure.empty()) {
         if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        log::error("prefs: cannot save " + std::to_string(dirty_.size()) + " changes to " + path_ + ": " +
-                   failure);
-        return false;
+        return report("prefs: cannot save " + std::to_string(dirty_.size()) + " changes to " + path_ + ": " +
+                      failure + "; they are kept for the next save");
     }
     dirty_.clear();
+    if (failureReported_) log::info("prefs: saving to " + path_ + " works again");
+    failureReported_ = false;
     return true;
+}
+
+PrefsBatch::PrefsBatch(Prefs& prefs) : prefs_(prefs) {
+    ++prefs_.batchDepth_;
+}
+
+PrefsBatch::~PrefsBatch() {
+    commit();
+}
+
+bool PrefsBatch::commit() {
+    if (!open_) return true;
+    open_ = false;
+    if (--prefs_.batchDepth_ > 0 || !prefs_.batchWantsSave_) return true;
+    prefs_.batchWantsSave_ = false;
+    return prefs_.write();
 }
 
 std::vector<PrefEntry> Prefs::entries() const {
