@@ -1,8 +1,13 @@
 #include "app/app_runner.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -32,10 +37,31 @@ int fail(const std::string& message, int code = 1) {
     return code;
 }
 
+// Whole decimal digits and nothing else: no sign, fraction, exponent or spaces, and no wrap-around.
+template <typename T>
+bool parseWhole(const std::string& text, T& out) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+// A finite decimal number, written in full.
+bool parseFinite(const std::string& text, double& out) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
+    char* end = nullptr;
+    const double x = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(x)) return false;
+    out = x;
+    return true;
+}
+
 bool parseWindowSize(const std::string& text, int& w, int& h) {
+    const auto x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
     int a = 0, b = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (!parseWhole(text.substr(0, x), a) || !parseWhole(text.substr(x + 1), b)) return false;
     if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
     w = a;
     h = b;
@@ -48,12 +74,18 @@ bool loadContent(const std::string& dir, content::GameContent& out, engine::Sett
     return settings.loadFile(dir + "/settings.json", error);
 }
 
+// A week of play, at 60 frames a second: a longer run is a typo, and the frame count must stay exact.
+constexpr long long kMaxFrames = static_cast<long long>(kMaxRunSeconds) * 60;
+constexpr double kMinDt = 1e-4;
+constexpr double kMaxDt = 1.0;
+
 struct Options {
     bool headless = false;
     std::optional<double> seconds;
     std::optional<long long> frames;
     double dt = 1.0 / 60.0;
     uint64_t seed = 1;
+    std::string secondsText, framesText, dtText, seedText;
     std::string prefsPath;
     std::string scene = "Startup";
     std::string scriptPath;
@@ -76,6 +108,7 @@ bool levelEnded() {
 
 int runPrefsCommand(const std::string& action, const std::string& key, const std::string& value, bool asString,
                     const std::string& prefsPath) {
+    if (action == "set" && key.empty()) return fail("prefs set: the key is empty");
     engine::Prefs prefs(prefsPath.empty() ? engine::Prefs::defaultPath() : prefsPath);
     if (action == "list") {
         for (const engine::PrefEntry& e : prefs.entries())
@@ -93,23 +126,63 @@ int runPrefsCommand(const std::string& action, const std::string& key, const std
     if (asString) {
         prefs.setString(key, value);
     } else {
-        size_t used = 0;
+        const bool negative = !value.empty() && value[0] == '-';
         long long n = 0;
-        try {
-            n = std::stoll(value, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used != value.size() || n < INT32_MIN || n > INT32_MAX)
-            return fail("prefs set: \"" + value + "\" is not a whole number (use --string for text)");
-        prefs.setInt(key, static_cast<int>(n));
+        if (!parseWhole(value.substr(negative ? 1 : 0), n) || (negative ? -n : n) < INT_MIN ||
+            (negative ? -n : n) > INT_MAX)
+            return fail("prefs set: \"" + value + "\" is not a whole number from " + std::to_string(INT_MIN) +
+                        " to " + std::to_string(INT_MAX) + " (use --string for text)");
+        prefs.setInt(key, static_cast<int>(negative ? -n : n));
     }
     if (!prefs.save()) return fail("prefs set: could not save " + prefs.path());
     return 0;
 }
 
-int runGame(const Options& o) {
-    if (!o.logPath.empty() && !engine::log::openFile(o.logPath)) return fail("cannot open log file " + o.logPath);
+// The run-length options as numbers, each within its sane range; false with one line in `error`.
+bool readRunLength(Options& o, std::string& error) {
+    double x = 0.0;
+    if (!o.secondsText.empty()) {
+        if (!parseFinite(o.secondsText, x) || !(x > 0.0) || x > kMaxRunSeconds) {
+            error = "--seconds: \"" + o.secondsText + "\" is not a number of seconds above 0 and at most " +
+                    std::to_string(static_cast<long long>(kMaxRunSeconds));
+            return false;
+        }
+        o.seconds = x;
+    }
+    if (!o.dtText.empty()) {
+        if (!parseFinite(o.dtText, x) || x < kMinDt || x > kMaxDt) {
+            error = "--dt: \"" + o.dtText + "\" is not a frame time from 0.0001 to 1 second";
+            return false;
+        }
+        o.dt = x;
+    }
+    if (!o.framesText.empty()) {
+        long long n = 0;
+        if (!parseWhole(o.framesText, n) || n > kMaxFrames) {
+            error = "--frames: \"" + o.framesText + "\" is not a whole number of frames from 0 to " +
+                    std::to_string(kMaxFrames);
+            return false;
+        }
+        o.frames = n;
+    }
+    if (!o.seedText.empty() && !parseWhole(o.seedText, o.seed)) {
+        error = "--seed: \"" + o.seedText + "\" is not a whole number from 0 to " + std::to_string(UINT64_MAX);
+        return false;
+    }
+    return true;
+}
+
+int runGame(Options o) {
+    std::string error;
+    if (!readRunLength(o, error)) return fail(error);
+    if (!o.logPath.empty()) {
+        // The log goes where it is told, or nowhere: a mistyped folder is not made.
+        const std::filesystem::path folder = std::filesystem::path(o.logPath).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+            return fail("--log: the folder " + folder.string() + " does not exist");
+        if (!engine::log::openFile(o.logPath)) return fail("cannot open log file " + o.logPath);
+    }
 
     engine::AppConfig config;
     config.prefsPath = o.prefsPath;
@@ -129,7 +202,6 @@ int runGame(const Options& o) {
 
     content::GameContent gameContent;
     engine::Settings settings;
-    std::string error;
     if (!loadContent(o.contentDir, gameContent, settings, error)) return fail(error);
     if (o.checkContent) {
         std::cout << "content OK: " << gameContent.levels.size() << " levels\n";
@@ -194,11 +266,12 @@ int run(int argc, char** argv) {
     CLI::App cli{"Undead Trail: ride through the forest and shoot the zombies.", kProgram};
     Options o;
     cli.add_flag("--headless", o.headless, "Run without a window, with a fixed frame time");
-    cli.add_option("--seconds", o.seconds, "Run length in seconds (unscaled; default: play until closed, headless 10 s)")->check(CLI::PositiveNumber);
-    cli.add_option("--frames", o.frames, "Run length in frames")->check(CLI::NonNegativeNumber);
-    cli.add_option("--dt", o.dt, "Headless frame time in seconds (default 1/60)")->check(CLI::Range(1e-4, 1.0));
-    cli.add_option("--seed", o.seed, "Random seed, so runs repeat");
-    cli.add_option("--prefs", o.prefsPath, "Saved progress file (default: the user's data directory)");
+    cli.add_option("--seconds", o.secondsText, "Run length in seconds (unscaled; default: play until closed, headless 10 s)");
+    cli.add_option("--frames", o.framesText, "Run length in frames");
+    cli.add_option("--dt", o.dtText, "Headless frame time in seconds, 0.0001 to 1 (default 1/60)");
+    cli.add_option("--seed", o.seedText, "Random seed, a whole number, so runs repeat");
+    std::vector<CLI::Option*> prefsOptions;
+    prefsOptions.push_back(cli.add_option("--prefs", o.prefsPath, "Saved progress file (default: the user's data directory)"));
     cli.add_option("--scene", o.scene, "Scene to start in: Startup, MainMenu or Game");
     cli.add_option("--script", o.scriptPath, "JSON file of timed input events");
     cli.add_option("--platform", o.platform, "Act as linux, windows, macos, android, iphone or windows-editor");
@@ -227,7 +300,7 @@ int run(int argc, char** argv) {
     set->add_flag("--string", prefsString, "Store the value as text");
     prefsCmd->add_subcommand("list", "Print every key and value");
     for (CLI::App* sub : {get, set, prefsCmd->get_subcommand("list")})
-        sub->add_option("--prefs", o.prefsPath, "Saved progress file");
+        prefsOptions.push_back(sub->add_option("--prefs", o.prefsPath, "Saved progress file"));
 
     try {
         cli.parse(argc, argv);
@@ -240,6 +313,11 @@ int run(int argc, char** argv) {
         if (auto nl = what.find('\n'); nl != std::string::npos) what.resize(nl);
         return fail(what + " (see --help)", 2);
     }
+
+    // An empty name would silently mean the player's real store.
+    if (o.prefsPath.empty() && std::any_of(prefsOptions.begin(), prefsOptions.end(),
+                                           [](const CLI::Option* opt) { return opt->count() > 0; }))
+        return fail("--prefs: the path is empty");
 
     if (prefsCmd->parsed()) {
         for (CLI::App* sub : prefsCmd->get_subcommands()) prefsAction = sub->get_name();

@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,7 +20,8 @@ using nlohmann::json;
 
 bool number(const json& j, const char* key, double& out, std::string& why) {
     auto it = j.find(key);
-    if (it == j.end() || !it->is_number() || !std::isfinite(it->get<double>())) {
+    if (it == j.end() || !it->is_number() || !std::isfinite(it->get<double>()) ||
+        std::fabs(it->get<double>()) > FLT_MAX) {
         why = std::string(key) + " must be a number";
         return false;
     }
@@ -29,7 +31,10 @@ bool number(const json& j, const char* key, double& out, std::string& why) {
 
 bool point(const json& j, const char* key, engine::Vec2& out, std::string& why) {
     auto it = j.find(key);
-    if (it == j.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number()) {
+    auto coordinate = [](const json& v) {
+        return v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= FLT_MAX;
+    };
+    if (it == j.end() || !it->is_array() || it->size() != 2 || !coordinate((*it)[0]) || !coordinate((*it)[1])) {
         why = std::string(key) + " must be [x, y]";
         return false;
     }
@@ -43,8 +48,9 @@ bool parseEvent(const json& e, ScriptEvent& ev, std::string& why) {
         return false;
     }
     if (!number(e, "at", ev.at, why)) return false;
-    if (ev.at < 0) {
-        why = "at must not be negative";
+    if (ev.at < 0 || ev.at > kMaxRunSeconds) {
+        why = "at = " + e["at"].dump() + " is not a time from 0 to " +
+              std::to_string(static_cast<long long>(kMaxRunSeconds)) + " seconds";
         return false;
     }
     int kinds = 0;
@@ -87,8 +93,8 @@ bool parseEvent(const json& e, ScriptEvent& ev, std::string& why) {
             why = "drag." + (why.empty() ? std::string("must be an object") : why);
             return false;
         }
-        if (ev.seconds < 0) {
-            why = "drag.seconds must not be negative";
+        if (ev.seconds < 0 || ev.seconds > kMaxRunSeconds) {
+            why = "drag.seconds must be from 0 to " + std::to_string(static_cast<long long>(kMaxRunSeconds));
             return false;
         }
     } else if (e.contains("mouse")) {

@@ -11,6 +11,9 @@ class App;
 
 namespace app {
 
+// The longest run and the latest script time the command line takes: a week of play.
+inline constexpr double kMaxRunSeconds = 7.0 * 24.0 * 3600.0;
+
 struct ScriptEvent {
     enum class Kind { Touch, Drag, Mouse, Key, Press };
     Kind kind = Kind::Touch;

@@ -151,16 +151,27 @@ TEST_F(AppCli, PrefsCommandSetsListsAndRejectsBadValues) {
     EXPECT_EQ(run("prefs set \"Train 1\" \"12/23/2026 10:00:00\" --string --prefs " + prefs).code, 0);
     Outcome list = run("prefs list --prefs " + prefs);
     EXPECT_EQ(list.out, "Money = 2500\nTrain 1 = \"12/23/2026 10:00:00\"\n");
-    Outcome bad = run("prefs set Money lots --prefs " + prefs);
-    EXPECT_NE(bad.code, 0);
-    EXPECT_EQ(bad.errorLines().size(), 1u);
+    for (const std::string args : {"Money lots", "Money \"\"", "Money 2147483648", "Money 1e3", "Money \" 5\"",
+                                   "\"\" 5", "\"\" text --string"}) {
+        SCOPED_TRACE(args);
+        Outcome bad = run("prefs set " + args + " --prefs " + prefs);
+        EXPECT_NE(bad.code, 0);
+        EXPECT_EQ(bad.errorLines().size(), 1u) << bad.err;
+    }
+    EXPECT_EQ(run("prefs set Low -2147483648 --prefs " + prefs).code, 0);
     EXPECT_NE(run("prefs get Nothing --prefs " + prefs).code, 0);
     EXPECT_EQ(run("prefs get Money --prefs " + prefs).out, "2500\n");
+    EXPECT_EQ(run("prefs get Low --prefs " + prefs).out, "-2147483648\n");
+    EXPECT_EQ(run("prefs list --prefs " + prefs).out,
+              "Low = -2147483648\nMoney = 2500\nTrain 1 = \"12/23/2026 10:00:00\"\n");
 }
 
 TEST_F(AppCli, BadInputIsOneLineAndANonZeroExit) {
     std::ofstream(dir / "not_json.json") << "[{\"at\": 1, ";
     std::ofstream(dir / "bad_event.json") << R"([{"at": 1, "touch": {"phase": "sideways", "x": 1, "y": 2}}])";
+    std::ofstream(dir / "far_event.json") << R"([{"at": 1e30, "key": {"name": "Escape", "down": true}}])";
+    std::ofstream(dir / "long_drag.json") << R"([{"at": 1, "drag": {"from": [0, 0], "to": [1, 1], "seconds": 1e12}}])";
+    std::ofstream(dir / "huge_point.json") << R"([{"at": 1, "drag": {"from": [1e300, 0], "to": [1, 1], "seconds": 1}}])";
     struct Case {
         std::string args;
         std::string part;  // the message names this
@@ -168,6 +179,25 @@ TEST_F(AppCli, BadInputIsOneLineAndANonZeroExit) {
     const Case cases[] = {
         {"--bogus", "--bogus"},
         {"--dt 0", "--dt"},
+        {"--dt nan", "--dt"},
+        {"--dt 2", "--dt"},
+        {"--seconds 1e30", "--seconds"},
+        {"--seconds nan", "--seconds"},
+        {"--seconds -1", "--seconds"},
+        {"--seconds inf", "--seconds"},
+        {"--frames 99999999999999999999", "--frames"},
+        {"--frames -5", "--frames"},
+        {"--frames 2.5", "--frames"},
+        {"--window 4294968576x720", "--window"},
+        {"--window 0x720", "--window"},
+        {"--window +1280x720", "--window"},
+        {"--seed -1", "--seed"},
+        {"--seed 18446744073709551616", "--seed"},
+        {"--seed 1e23", "--seed"},
+        {"--log " + (dir / "no_folder" / "game.log").string(), "no_folder"},
+        {"--script " + (dir / "far_event.json").string(), "far_event.json"},
+        {"--script " + (dir / "long_drag.json").string(), "drag.seconds"},
+        {"--script " + (dir / "huge_point.json").string(), "drag.from"},
         {"--frames 5 --seconds 2", "--frames"},
         {"--window 12x", "--window"},
         {"--platform amiga", "amiga"},
@@ -187,6 +217,17 @@ TEST_F(AppCli, BadInputIsOneLineAndANonZeroExit) {
         EXPECT_NE(lines[0].find(c.part), std::string::npos) << lines[0];
         EXPECT_EQ(r.out.find("STATE"), std::string::npos);
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "no_folder")) << "--log makes no folders";
+    // An empty store path would otherwise mean the player's real store.
+    for (const std::string args : {"--headless --frames 1 --prefs \"\"", "prefs list --prefs \"\""}) {
+        SCOPED_TRACE(args);
+        Outcome r = run(args);
+        EXPECT_NE(r.code, 0);
+        ASSERT_EQ(r.errorLines().size(), 1u) << r.err;
+        EXPECT_NE(r.errorLines()[0].find("--prefs"), std::string::npos);
+    }
+    // The largest seed is still a seed.
+    EXPECT_EQ(run(headless("--frames 1 --seed 18446744073709551615")).code, 0);
 }
 
 TEST_F(AppCli, CheckContentPassesTheShippedFilesAndNamesABrokenOne) {
