@@ -24,7 +24,7 @@ int LevelData::placedActiveZombies() const {
     return static_cast<int>(std::count_if(zombies.begin(), zombies.end(), [](const ZombieData& z) { return z.active; }));
 }
 
-int LevelData::totalZombies() const { return placedActiveZombies() + (spawner ? spawner->totalZombies : 0); }
+int LevelData::totalZombies() const { return placedActiveZombies() + (spawner ? spawner->settings.totalZombies : 0); }
 
 bool LevelData::hasLevelEndTrigger() const {
     return std::any_of(triggers.begin(), triggers.end(),
@@ -203,43 +203,40 @@ bool Reader::zombies(const json& v, const std::string& path, LevelData& d) {
 }
 
 bool Reader::spawner(const json& v, const std::string& path, SpawnerData& s) {
-    if (!v.is_object()) return wrongType(v, path, "an object");
-    s.settings = v;
-    auto boolField = [&](std::string_view key) {
-        bool unused = false;
-        return optional(v, path, key, [&](const json& x, const std::string& p) { return asBool(x, p, unused); });
+    auto boolField = [&](std::string_view key, bool& out) {
+        return optional(v, path, key, [&](const json& x, const std::string& p) { return asBool(x, p, out); });
     };
-    auto intField = [&](std::string_view key, Bound b) {
-        int unused = 0;
-        return optional(v, path, key, [&](const json& x, const std::string& p) { return asInt(x, p, unused, b); });
+    auto intField = [&](std::string_view key, int& out, Bound b) {
+        return optional(v, path, key, [&](const json& x, const std::string& p) { return asInt(x, p, out, b); });
     };
-    auto floatField = [&](std::string_view key, Bound b) {
-        float unused = 0.0f;
-        return optional(v, path, key, [&](const json& x, const std::string& p) { return asFloat(x, p, unused, b); });
+    auto floatField = [&](std::string_view key, float& out, Bound b) {
+        return optional(v, path, key, [&](const json& x, const std::string& p) { return asFloat(x, p, out, b); });
     };
-    bool ok = optional(v, path, "totalZombies",
-                       [&](const json& x, const std::string& p) {
-                           return asInt(x, p, s.totalZombies, Bound::NonNegative);
-                       }) &&
-              optional(v, path, "autoSpawn",
-                       [&](const json& x, const std::string& p) { return asBool(x, p, s.autoSpawn); }) &&
+    bool ok = object(v, path,
+                     {"totalZombies", "autoSpawn", "spawnPoints", "types", "health", "attackPower", "spawnStart",
+                      "spawnDelay", "spawnDistance", "triggerDistance", "forceIdle", "forceWalk", "forceRun",
+                      "forceCrawl", "randomizeMove"}) &&
+              intField("totalZombies", s.settings.totalZombies, Bound::NonNegative) && boolField("autoSpawn", s.settings.autoSpawn) &&
               optional(v, path, "spawnPoints",
                        [&](const json& x, const std::string& p) { return points(x, p, s.spawnPoints); }) &&
-              intField("health", Bound::Positive) && intField("attackPower", Bound::NonNegative) &&
-              floatField("spawnStart", Bound::NonNegative) && floatField("spawnDelay", Bound::Positive) &&
-              floatField("spawnDistance", Bound::Positive) && floatField("triggerDistance", Bound::Positive) &&
-              boolField("forceIdle") && boolField("forceWalk") && boolField("forceRun") && boolField("forceCrawl") &&
-              boolField("randomizeMove") &&
+              intField("health", s.settings.health, Bound::Positive) &&
+              intField("attackPower", s.settings.attackPower, Bound::NonNegative) &&
+              floatField("spawnStart", s.settings.spawnStart, Bound::NonNegative) &&
+              floatField("spawnDelay", s.settings.spawnDelay, Bound::Positive) &&
+              floatField("spawnDistance", s.settings.spawnDistance, Bound::Positive) &&
+              floatField("triggerDistance", s.settings.triggerDistance, Bound::Positive) &&
+              boolField("forceIdle", s.settings.forceIdle) && boolField("forceWalk", s.settings.forceWalk) &&
+              boolField("forceRun", s.settings.forceRun) && boolField("forceCrawl", s.settings.forceCrawl) &&
+              boolField("randomizeMove", s.settings.randomizeMove) &&
               optional(v, path, "types", [&](const json& x, const std::string& p) {
                   if (x.is_array() && x.empty()) return fail(p, "is empty");
                   return array(x, p, "an array of zombie types", [&](const json& item, const std::string& ip, std::size_t) {
-                      std::string type;
-                      return asZombieType(item, ip, type);
+                      return asZombieType(item, ip, s.types.emplace_back());
                   });
               });
     if (!ok) return false;
     // Waves appear at the spawn points; without one the zombies would never come.
-    if (!s.autoSpawn && s.totalZombies > 0 && s.spawnPoints.empty()) {
+    if (!s.settings.autoSpawn && s.settings.totalZombies > 0 && s.spawnPoints.empty()) {
         return fail(fieldPath(path, "spawnPoints"), "is missing or empty, wave mode (autoSpawn false) needs at least one");
     }
     return true;
@@ -345,7 +342,7 @@ bool Reader::level(const json& j, LevelData& d) {
     }
     // The kill that reaches the last step starts that step instead of completing the level, so such a level
     // needs another way to end.
-    const bool endsWithoutKills = d.hasLevelEndTrigger() || (d.spawner && d.spawner->autoSpawn);
+    const bool endsWithoutKills = d.hasLevelEndTrigger() || (d.spawner && d.spawner->settings.autoSpawn);
     if (!d.stepKills.empty() && d.stepKills.back() == total && total > 0 && !endsWithoutKills) {
         return fail(indexPath("stepKills", d.stepKills.size() - 1),
                     "= " + std::to_string(total) + " equals the level's " + std::to_string(total) +
@@ -363,9 +360,7 @@ std::string levelName(int number) {
     return std::string(kFilePrefix) + (number < 10 ? "0" : "") + std::to_string(number) + std::string(kFileSuffix);
 }
 
-}  // namespace
-
-bool parseLevel(const nlohmann::json& j, const std::string& file, LevelData& out, std::string& error) {
+bool parseLevel(const json& j, const std::string& file, LevelData& out, std::string& error) {
     try {
         LevelData d;
         d.file = file;
@@ -381,6 +376,8 @@ bool parseLevel(const nlohmann::json& j, const std::string& file, LevelData& out
         return false;
     }
 }
+
+}  // namespace
 
 bool parseLevelText(const std::string& text, const std::string& file, LevelData& out, std::string& error) {
     json j;

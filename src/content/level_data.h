@@ -11,11 +11,12 @@
 //   "zombies"          {"active": bool (default true),
 //                       "list": [{"type": "walker"|"runner"|"crawler", "position", "rotation", "active",
 //                                 "forceIdle", "health" (> 0), "attackPower" (>= 0)}, ...]}
-//   "zombieSpawner"    object kept whole in SpawnerData::settings; known keys are checked, others pass through:
-//                      "totalZombies" int >= 0, "autoSpawn" bool, "spawnPoints" [point, ...],
+//   "zombieSpawner"    {"totalZombies" int >= 0, "autoSpawn" bool, "spawnPoints" [point, ...],
 //                      "health" int > 0, "attackPower" int >= 0, "spawnStart" >= 0, "spawnDelay" > 0,
 //                      "spawnDistance" > 0, "triggerDistance" > 0, "types" non-empty [zombie type, ...],
-//                      bools "forceIdle", "forceWalk", "forceRun", "forceCrawl", "randomizeMove".
+//                      bools "forceIdle", "forceWalk", "forceRun", "forceCrawl", "randomizeMove"}.
+//                      "types" is the pool each new zombie's kind is drawn from (a kind listed twice is drawn
+//                      twice as often); without it every kind of zombies.json is drawn.
 //                      Wave mode (autoSpawn false) with zombies to spawn needs at least one spawn point.
 //   "triggers"         [{"tag": "ZombieTrigger"|"LevelEndTrigger", "position", "rotation",
 //                        "size": [x, y, z] (each > 0, default [4, 4, 2]),
@@ -27,12 +28,12 @@
 //   "terrain"          {"seed": int, "length": > 0, "width": > 0, "hillHeight": >= 0}
 // Every fixed object rejects unknown keys, and a key may appear only once per object, so typos surface.
 // Integers may be written as 5 or 5.0.
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "zombies/zombie_spawner_settings.h"
 
 namespace content {
 
@@ -52,10 +53,9 @@ struct ZombieData {
 };
 
 struct SpawnerData {
-    nlohmann::json settings;  // the whole object as written, kept for the spawner
-    int totalZombies = 0;
-    bool autoSpawn = false;
+    ZombieSpawnerSettings settings;  // a key left out keeps a new spawner's default
     std::vector<PointData> spawnPoints;
+    std::vector<std::string> types;  // empty: every kind
 };
 
 struct TriggerData {
@@ -105,7 +105,6 @@ bool loadLevel(const std::string& path, LevelData& out, std::string& error);
 // As loadLevel, from the file's text (also catches malformed JSON and repeated keys). Malformed JSON reads
 // "<file>: line 3, column 17 is not valid JSON: <parser's reason>".
 bool parseLevelText(const std::string& text, const std::string& file, LevelData& out, std::string& error);
-bool parseLevel(const nlohmann::json& j, const std::string& file, LevelData& out, std::string& error);
 // Every level_*.json of `dir` in numeric order (file name order for level_NN); fails on the first bad
 // file, on a gap or duplicate in the numbering (level_01, level_02, ... must be consecutive from 01),
 // on a level_*.json whose middle is not a number, or on a folder without levels.

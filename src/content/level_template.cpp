@@ -76,12 +76,11 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
     if (d.spawner) {
         engine::GameObject& obj = scene.createObject("ZombieSpawner", &root);
         auto& spawner = obj.addComponent<ZombieSpawner>();
-        spawner.totalZombies = d.spawner->totalZombies;
-        spawner.autoSpawn = d.spawner->autoSpawn;
-        spawner.settings = d.spawner->settings;
-        spawner.ZombieTemplates = makeZombieTemplates();
-        for (size_t i = 0; i < d.spawner->spawnPoints.size(); ++i)
-            placeChild(scene, obj, "SpawnPoint_" + std::to_string(i), d.spawner->spawnPoints[i]);
+        const SpawnerData& s = *d.spawner;
+        spawner.ZombieTemplates = makeZombieTemplates(s.types);
+        for (size_t i = 0; i < s.spawnPoints.size(); ++i)
+            spawner.spawnPoints.emplace_back(placeChild(scene, obj, "SpawnPoint_" + std::to_string(i), s.spawnPoints[i]));
+        static_cast<ZombieSpawnerSettings&>(spawner) = s.settings;
     }
 
     for (size_t i = 0; i < d.triggers.size(); ++i) {

@@ -305,9 +305,13 @@ engine::Template makeZombieTemplate(const ZombieKind& kind) {
             }};
 }
 
-std::vector<engine::Template> makeZombieTemplates() {
+std::vector<engine::Template> makeZombieTemplates(const std::vector<std::string>& types) {
     std::vector<engine::Template> out;
-    for (const ZombieKind& k : zombieKinds()) out.push_back(makeZombieTemplate(k));
+    if (types.empty()) {
+        for (const ZombieKind& k : zombieKinds()) out.push_back(makeZombieTemplate(k));
+    } else {
+        for (const std::string& type : types) out.push_back(makeZombieTemplate(zombieKind(type)));
+    }
     return out;
 }
 

@@ -41,8 +41,8 @@ const ZombieKind& zombieKind(const std::string& name);
 // collider. Returns the Zombie_AI's object, `obj` itself.
 void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind& kind);
 engine::Template makeZombieTemplate(const ZombieKind& kind);
-// One template per kind.
-std::vector<engine::Template> makeZombieTemplates();
+// One template per entry of `types`, in order; with no types, one per kind.
+std::vector<engine::Template> makeZombieTemplates(const std::vector<std::string>& types = {});
 
 // The mesh of a body part by its name, made on first use; kNoMesh for other names.
 engine::MeshId zombiePartMesh(const std::string& partName);

@@ -11,43 +11,7 @@
 #include "player/first_person_controller.h"
 #include "zombies/zombie_ai.h"
 
-namespace {
-
-template <class T>
-void read(const nlohmann::json& j, const char* key, T& out) {
-    auto it = j.find(key);
-    if (it == j.end()) return;
-    try {
-        out = it->get<T>();
-    } catch (const nlohmann::json::exception&) {
-        engine::log::error(std::string("ZombieSpawner: setting \"") + key + "\" has the wrong type; kept the default");
-    }
-}
-
-}  // namespace
-
-void ZombieSpawner::applySettings() {
-    if (!settings.is_object()) return;
-    read(settings, "autoSpawn", autoSpawn);
-    read(settings, "forceIdle", forceIdle);
-    read(settings, "forceWalk", forceWalk);
-    read(settings, "forceRun", forceRun);
-    read(settings, "forceCrawl", forceCrawl);
-    read(settings, "randomizeMove", randomizeMove);
-    read(settings, "health", health);
-    read(settings, "attackPower", attackPower);
-    read(settings, "spawnDistance", spawnDistance);
-    read(settings, "triggerDistance", triggerDistance);
-    read(settings, "totalZombies", totalZombies);
-    read(settings, "spawnStart", spawnStart);
-    read(settings, "spawnDelay", spawnDelay);
-}
-
 void ZombieSpawner::started() {
-    applySettings();
-    if (spawnPoints.empty())
-        for (auto& c : gameObject().children())
-            if (c->name().rfind("SpawnPoint_", 0) == 0) spawnPoints.push_back(c.get());
     spawnedZombies_ = 0;
     nextSpawnTime_ = scene().time().time + spawnStart;
     if (auto* fpc = scene().findComponent<FirstPersonController>()) player_ = engine::Ref<engine::GameObject>(&fpc->gameObject());
@@ -86,7 +50,7 @@ engine::Sequence ZombieSpawner::waveSequence() {
             spawnZombie();
             if (spawnedZombies_ == 0 && ZombieTemplates.empty()) co_return;
         }
-        for (engine::GameObject* point : spawnPoints) {
+        for (const engine::Ref<engine::GameObject>& point : spawnPoints) {
             if (!point) continue;
             if (!make(point->transform().position(), point->transform().rotation())) co_return;
             if (++spawnedZombies_ >= totalZombies) break;

@@ -3,15 +3,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "content/game_content.h"
 #include "content/level_data.h"
 #include "content/level_template.h"
+#include "content/zombie_templates.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/terrain.h"
@@ -134,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "triggers[0].zombies", "is missing"},
         BadLevel{"WaveSpawnerWithoutSpawnPoints", "{" + kSpawn + R"(, "zombieSpawner": {"totalZombies": 3}})",
                  "zombieSpawner.spawnPoints", "wave mode (autoSpawn false) needs at least one"},
+        BadLevel{"SpawnerUnknownKey",
+                 "{" + kSpawn + R"(, "zombieSpawner": {"totalZombies": 1, "autoSpawn": true, "spawnDelya": 2}})",
+                 "zombieSpawner", R"(has unknown key "spawnDelya")"},
+        BadLevel{"SpawnerNoTypes",
+                 "{" + kSpawn + R"(, "zombieSpawner": {"totalZombies": 1, "autoSpawn": true, "types": []}})",
+                 "zombieSpawner.types", "is empty"},
         BadLevel{"NothingToKillAndNoEnd", "{" + kSpawn + "}", "level", "can never end"}),
     [](const testing::TestParamInfo<BadLevel>& info) { return std::string(info.param.name); });
 
@@ -282,7 +291,7 @@ TEST(LevelTemplate, NightSpawnerLevelCountsOnlyActiveZombiesAndHasAnEndVolume) {
     EXPECT_EQ(zombiesInScene(root), data.totalZombies());
     auto* spawner = root.child("ZombieSpawner")->getComponent<ZombieSpawner>();
     EXPECT_TRUE(spawner->autoSpawn);
-    EXPECT_EQ(spawner->settings.value("spawnDelay", 0.0), 2.0);
+    EXPECT_EQ(spawner->spawnDelay, 2.0f);
 
     engine::GameObject* end = childTagged(root, "LevelEndTrigger");
     ASSERT_NE(end, nullptr);
@@ -291,6 +300,74 @@ TEST(LevelTemplate, NightSpawnerLevelCountsOnlyActiveZombiesAndHasAnEndVolume) {
     EXPECT_NE(root.child("FlashLight"), nullptr);
     EXPECT_EQ(root.child("Directional Light"), nullptr);
     EXPECT_EQ(root.child("Ambience"), nullptr);
+}
+
+// Every setting the file names reaches the spawner as written; the ones it leaves out keep a new spawner's.
+TEST(LevelTemplate, SpawnerTakesItsSettingsFromTheFile) {
+    const std::string spawn = R"("spawnPoint": {"position": [0, 0, 0]}, )";
+    LevelData bare, full;
+    std::string error;
+    ASSERT_TRUE(content::parseLevelText("{" + spawn + R"("zombieSpawner": {"totalZombies": 1, "autoSpawn": true}})",
+                                        "bare.json", bare, error))
+        << error;
+    ASSERT_TRUE(content::parseLevelText("{" + spawn + R"("zombieSpawner": {
+        "totalZombies": 7, "autoSpawn": false, "spawnPoints": [{"position": [1, 0, 30]}, {"position": [2, 0, 30]}],
+        "types": ["runner"], "forceIdle": true, "forceWalk": true, "forceRun": true, "forceCrawl": true,
+        "randomizeMove": true, "health": 250, "attackPower": 4, "spawnDistance": 12.5, "triggerDistance": 40,
+        "spawnStart": 0, "spawnDelay": 1.5}})",
+                                        "full.json", full, error))
+        << error;
+
+    testing_support::TestApp app;
+    const ZombieSpawner fresh;
+    auto* a = app.scene().instantiate(content::makeLevelTemplate(bare, 1)).child("ZombieSpawner")->getComponent<ZombieSpawner>();
+    EXPECT_EQ(a->totalZombies, 1);
+    EXPECT_TRUE(a->autoSpawn);
+    EXPECT_TRUE(a->spawnPoints.empty());
+    EXPECT_EQ(a->ZombieTemplates.size(), content::zombieKinds().size());
+    EXPECT_EQ(std::tie(a->forceIdle, a->forceWalk, a->forceRun, a->forceCrawl, a->randomizeMove, a->health, a->attackPower),
+              std::tie(fresh.forceIdle, fresh.forceWalk, fresh.forceRun, fresh.forceCrawl, fresh.randomizeMove,
+                       fresh.health, fresh.attackPower));
+    EXPECT_EQ(std::tie(a->spawnDistance, a->triggerDistance, a->spawnStart, a->spawnDelay),
+              std::tie(fresh.spawnDistance, fresh.triggerDistance, fresh.spawnStart, fresh.spawnDelay));
+
+    engine::GameObject& root = app.scene().instantiate(content::makeLevelTemplate(full, 2));
+    auto* b = root.child("ZombieSpawner")->getComponent<ZombieSpawner>();
+    EXPECT_EQ(b->totalZombies, 7);
+    EXPECT_FALSE(b->autoSpawn);
+    ASSERT_EQ(b->spawnPoints.size(), 2u);
+    EXPECT_EQ(b->spawnPoints[1].get(), root.child("ZombieSpawner")->child("SpawnPoint_1"));
+    expectNear(b->spawnPoints[1]->transform().position(), {2.0f, 0.0f, 30.0f});
+    ASSERT_EQ(b->ZombieTemplates.size(), 1u);
+    EXPECT_EQ(b->ZombieTemplates[0].name, "Zombie_runner");
+    EXPECT_TRUE(b->forceIdle && b->forceWalk && b->forceRun && b->forceCrawl && b->randomizeMove);
+    EXPECT_EQ(b->health, 250);
+    EXPECT_EQ(b->attackPower, 4);
+    EXPECT_EQ(b->spawnDistance, 12.5f);
+    EXPECT_EQ(b->triggerDistance, 40.0f);
+    EXPECT_EQ(b->spawnStart, 0.0f);
+    EXPECT_EQ(b->spawnDelay, 1.5f);
+}
+
+// The kinds a spawner makes are the ones its "types" lists.
+TEST(LevelTemplate, SpawnerOfWalkersAndRunnersNeverMakesACrawler) {
+    LevelData data;
+    std::string error;
+    ASSERT_TRUE(content::parseLevelText(R"({"spawnPoint": {"position": [0, 0, 0]},
+        "zombieSpawner": {"totalZombies": 40, "spawnStart": 0, "spawnDelay": 0.1, "types": ["walker", "runner"],
+                          "spawnPoints": [{"position": [-4, 0, 30]}, {"position": [0, 0, 30]}, {"position": [4, 0, 30]},
+                                          {"position": [8, 0, 30]}]}})",
+                                        "waves.json", data, error))
+        << error;
+    testing_support::TestApp app(5);
+    app.scene().instantiate(content::makeLevelTemplate(data, 1));
+    app.runFor(1.5);
+    std::map<std::string, int> made;
+    for (Zombie_AI* z : app.scene().findComponents<Zombie_AI>()) made[z->type] += 1;
+    EXPECT_EQ(made["walker"] + made["runner"], 40);
+    EXPECT_GT(made["walker"], 0);
+    EXPECT_GT(made["runner"], 0);
+    EXPECT_EQ(made.count("crawler"), 0u);
 }
 
 }  // namespace
