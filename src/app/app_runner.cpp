@@ -98,6 +98,7 @@ struct Options {
     std::string screenshotPath;
     bool autoplay = false;
     bool untilLevelEnd = false;
+    std::string now;
 };
 
 // The level end window is up, won or lost.
@@ -193,6 +194,11 @@ int runGame(Options o) {
         if (!id) return fail("--platform: unknown platform \"" + o.platform + "\"");
         config.platform = *id;
     }
+    if (!o.now.empty()) {
+        auto at = engine::parseIsoUtc(o.now);
+        if (!at) return fail("--now: \"" + o.now + "\" is not a UTC time like 2027-01-01T08:00:00Z");
+        config.now = *at;
+    }
     int width = 1280, height = 720;
     if (!o.window.empty() && !parseWindowSize(o.window, width, height))
         return fail("--window: \"" + o.window + "\" is not a size like 1280x720");
@@ -278,6 +284,7 @@ int run(int argc, char** argv) {
     cli.add_option("--window", o.window, "Screen size, WIDTHxHEIGHT (default 1280x720)");
     cli.add_option("--content", o.contentDir, "Content folder");
     cli.add_option("--log", o.logPath, "Also write the log to this file");
+    cli.add_option("--now", o.now, "Set the wall clock (UTC), e.g. 2027-01-01T08:00:00Z");
     cli.add_flag("--dump-state", o.dumpState, "Print the final state as one STATE {...} line");
     cli.add_flag("--check-content", o.checkContent, "Check every content file and exit");
     cli.add_option("--screenshot", o.screenshotPath,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -54,14 +55,14 @@ bool parseEvent(const json& e, ScriptEvent& ev, std::string& why) {
         return false;
     }
     int kinds = 0;
-    for (const char* k : {"touch", "drag", "mouse", "key", "press"}) kinds += e.contains(k) ? 1 : 0;
+    for (const char* k : {"touch", "drag", "mouse", "key", "press", "clock"}) kinds += e.contains(k) ? 1 : 0;
     if (kinds != 1) {
-        why = "needs exactly one of touch, drag, mouse, key, press";
+        why = "needs exactly one of touch, drag, mouse, key, press, clock";
         return false;
     }
     for (auto& [k, v] : e.items()) {
         (void)v;
-        if (k != "at" && k != "touch" && k != "drag" && k != "mouse" && k != "key" && k != "press") {
+        if (k != "at" && k != "touch" && k != "drag" && k != "mouse" && k != "key" && k != "press" && k != "clock") {
             why = "has an unknown field " + k;
             return false;
         }
@@ -129,6 +130,18 @@ bool parseEvent(const json& e, ScriptEvent& ev, std::string& why) {
         }
         ev.key = k["name"].get<std::string>();
         ev.down = k["down"].get<bool>();
+    } else if (e.contains("clock")) {
+        const json& c = e["clock"];
+        ev.kind = ScriptEvent::Kind::Clock;
+        if (!c.is_object() || c.size() != 1 || !number(c, "advanceHours", ev.advanceHours, why)) {
+            why = "clock must be {\"advanceHours\": H}";
+            return false;
+        }
+        // Forward only, and no further than the clock can count.
+        if (!(ev.advanceHours >= 0.0 && ev.advanceHours <= 1.0e6)) {
+            why = "clock.advanceHours must be from 0 to 1000000";
+            return false;
+        }
     } else {
         ev.kind = ScriptEvent::Kind::Press;
         if (!e["press"].is_string() || e["press"].get<std::string>().empty()) {
@@ -221,6 +234,9 @@ bool ScriptPlayer::apply(engine::App& app, double elapsed, std::string& error) {
             }
             case ScriptEvent::Kind::Mouse: input.queueMouseButton(e.button, e.down, e.position); break;
             case ScriptEvent::Kind::Key: input.queueKey(e.key, e.down); break;
+            case ScriptEvent::Kind::Clock:
+                app.wallClock().advance(std::chrono::duration<double>(e.advanceHours * 3600.0));
+                break;
             case ScriptEvent::Kind::Press: {
                 engine::Scene* scene = app.activeScene();
                 engine::GameObject* obj = scene ? scene->findPath(e.target) : nullptr;

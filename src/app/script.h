@@ -1,5 +1,5 @@
 #pragma once
-// Scripted input for headless runs: a JSON array of timed events (touch, drag, mouse, key, press).
+// Scripted input for headless runs: a JSON array of timed events (touch, drag, mouse, key, press, clock).
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@ namespace app {
 inline constexpr double kMaxRunSeconds = 7.0 * 24.0 * 3600.0;
 
 struct ScriptEvent {
-    enum class Kind { Touch, Drag, Mouse, Key, Press };
+    enum class Kind { Touch, Drag, Mouse, Key, Press, Clock };
     Kind kind = Kind::Touch;
     double at = 0.0;
     // touch
@@ -31,6 +31,8 @@ struct ScriptEvent {
     std::string key;
     // press: object path of a button
     std::string target;
+    // clock: hours the wall clock moves on
+    double advanceHours = 0.0;
 };
 
 // Parses a script; on a fault returns false with one line in `error` naming the event and field.

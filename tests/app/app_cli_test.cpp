@@ -172,6 +172,8 @@ TEST_F(AppCli, BadInputIsOneLineAndANonZeroExit) {
     std::ofstream(dir / "far_event.json") << R"([{"at": 1e30, "key": {"name": "Escape", "down": true}}])";
     std::ofstream(dir / "long_drag.json") << R"([{"at": 1, "drag": {"from": [0, 0], "to": [1, 1], "seconds": 1e12}}])";
     std::ofstream(dir / "huge_point.json") << R"([{"at": 1, "drag": {"from": [1e300, 0], "to": [1, 1], "seconds": 1}}])";
+    std::ofstream(dir / "clock_back.json") << R"([{"at": 1, "clock": {"advanceHours": -3}}])";
+    std::ofstream(dir / "clock_typo.json") << R"([{"at": 1, "clock": {"advanceHour": 3}}])";
     struct Case {
         std::string args;
         std::string part;  // the message names this
@@ -207,6 +209,10 @@ TEST_F(AppCli, BadInputIsOneLineAndANonZeroExit) {
         {"--script " + (dir / "bad_event.json").string(), "sideways"},
         {"--scene Game --seconds 1 --script " + scenario("press_hidden.json"), "LevelEndWindow/RestartButton"},
         {"--content " + (dir / "nowhere").string(), "nowhere"},
+        {"--now 2027-01-01T08:00:00", "--now"},
+        {"--now 2027-02-30T08:00:00Z", "2027-02-30"},
+        {"--script " + (dir / "clock_back.json").string(), "advanceHours"},
+        {"--script " + (dir / "clock_typo.json").string(), "advanceHours"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

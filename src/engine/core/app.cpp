@@ -12,7 +12,9 @@ App::App(AppConfig config)
       random_(config_.seed),
       prefs_(std::make_unique<Prefs>(config_.prefsPath.empty() ? Prefs::defaultPath() : config_.prefsPath)),
       platform_(config_.platform),
-      scenes_(*this) {}
+      scenes_(*this) {
+    if (config_.now) wallClock_.set(*config_.now);
+}
 
 App::~App() {
     // Scenes go before the services their components use.
@@ -24,6 +26,7 @@ void App::frame(float realDt) {
     input_.beginFrame();
     time_.unscaledDeltaTime = realDt;
     time_.unscaledTime += realDt;
+    wallClock_.tick(realDt);
     time_.deltaTime = std::min(realDt * std::max(0.0f, time_.timeScale), Time::kMaxFrameStep);
     time_.time += time_.deltaTime;
     ++time_.frameCount;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/random.h"
@@ -11,6 +12,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/culture.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/wall_clock.h"
 #include "engine/render/render_texture.h"
 
 namespace engine {
@@ -23,6 +25,7 @@ struct AppConfig {
     uint64_t seed = 1;
     PlatformId platform = buildPlatform();
     std::string contentDir = UT_CONTENT_DIR;
+    std::optional<WallTime> now{};  // the wall clock starts here instead of the system's time
 };
 
 // The services that outlive scenes, and the frame loop that drives the active scene.
@@ -43,6 +46,8 @@ public:
     Platform& platform() { return platform_; }
     Culture& culture() { return culture_; }
     RenderTargets& renderTargets() { return renderTargets_; }
+    // Universal time for things that run while the game is closed (upkeep); settable for runs and tests.
+    WallClock& wallClock() { return wallClock_; }
     const std::string& contentDir() const { return config_.contentDir; }
     Scene* activeScene() const { return scenes_.active(); }
 
@@ -63,6 +68,7 @@ private:
     Platform platform_;
     Culture culture_;
     RenderTargets renderTargets_;
+    WallClock wallClock_;
     SceneManager scenes_;
     std::function<void()> afterFrame_;
     int stepsLastFrame_ = 0;
