@@ -1,11 +1,17 @@
-// Loading "Game": the scene, its windows and a level template of about 50 objects.
+// Loading "Game": the scene, its windows and a level template of about 50 objects, or one with a crowd of
+// placed zombies; and starting the game as a whole process, headless for one frame, in "Game" and in
+// "Startup" (what a player waits for, sound clips and all, which a warm process hides).
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "content/game_content.h"
 #include "engine/core/app.h"
@@ -30,12 +36,13 @@ std::string fiftyObjectLevel() {
     return j;
 }
 
-void BM_LoadGameScene50ObjectLevel(benchmark::State& state) {
+// Loads "Game" with `levelText` as its only level, once per iteration, through the first frame.
+void loadGameScene(benchmark::State& state, const std::string& levelText) {
     bench_support::BenchDir dir("load");
     content::GameContent gameContent;
     content::LevelData level;
     std::string error;
-    if (!content::parseLevelText(fiftyObjectLevel(), "bench_level.json", level, error)) {
+    if (!content::parseLevelText(levelText, "bench_level.json", level, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -61,6 +68,44 @@ void BM_LoadGameScene50ObjectLevel(benchmark::State& state) {
     state.counters["sceneObjects"] = static_cast<double>(app.activeScene()->objectCount());
     engine::log::setConsole(true);
 }
+
+void BM_LoadGameScene50ObjectLevel(benchmark::State& state) { loadGameScene(state, fiftyObjectLevel()); }
 BENCHMARK(BM_LoadGameScene50ObjectLevel)->Unit(benchmark::kMillisecond);
+
+void BM_LoadGameSceneWithPlacedZombies(benchmark::State& state) {
+    loadGameScene(state, R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": )" +
+                             bench_support::crowdList(static_cast<int>(state.range(0))) + "}");
+}
+BENCHMARK(BM_LoadGameSceneWithPlacedZombies)->ArgName("zombies")->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Runs the game binary headless for one frame in `scene`, with its output discarded, once per iteration.
+void startGameProcess(benchmark::State& state, const std::string& scene) {
+    bench_support::BenchDir dir("start");
+    std::vector<std::string> args = {UT_GAME_BINARY, "--headless", "--frames", "1", "--prefs", dir.prefs(),
+                                     "--scene", scene};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError(("the game did not start and exit cleanly in " + scene).c_str());
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+}
+
+void BM_StartProcessGameScene(benchmark::State& state) { startGameProcess(state, "Game"); }
+BENCHMARK(BM_StartProcessGameScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartProcessStartupScene(benchmark::State& state) { startGameProcess(state, "Startup"); }
+BENCHMARK(BM_StartProcessStartupScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,7 @@
-// A frame of a running level at its full scenery load: the forest at its steady count, 20 zombies and 10
-// projectiles in flight. Everything but the GPU: the game frame (physics, ticks) plus the draw list.
+// A frame of a running level at its full scenery load: the forest at its steady count, a crowd of pursuing
+// zombies (20 to 2,000) closing in on the rider and 10 projectiles in flight. Everything but the GPU: the
+// game frame (physics, ticks) plus the draw list. Each size runs the same 600 frames (10 s of play) from the
+// same start, in which the crowd walks in and gathers round the rider, so the sizes compare.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -23,15 +25,15 @@
 #include "weapons/weapon_controller.h"
 #include "scenes/scenes.h"
 #include "world/forest_generator.h"
+#include "zombies/zombie_ai.h"
 
 namespace {
 
-std::string twentyZombieLevel() {
-    std::string j = R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": {"list": [)";
-    for (int i = 0; i < 20; ++i)
-        j += std::string(i ? ", " : "") + R"({"type": "walker", "position": [)" + std::to_string(i % 9 - 4) + ", 0, " +
-             std::to_string(25 + 6 * i) + "]}";
-    return j + "]}}";
+constexpr int kFramesPerRun = 600;
+
+std::string crowdLevel(int zombies) {
+    return R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": )" +
+           bench_support::crowdList(zombies) + "}";
 }
 
 void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
@@ -39,7 +41,8 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
     content::GameContent gameContent;
     content::LevelData level;
     std::string error;
-    if (!content::parseLevelText(twentyZombieLevel(), "bench_level.json", level, error)) {
+    const int zombies = static_cast<int>(state.range(0));
+    if (!content::parseLevelText(crowdLevel(zombies), "bench_level.json", level, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -53,8 +56,8 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
         engine::Scene& scene = *app.activeScene();
         auto* forest = scene.findComponent<ForestGenerator>();
         FirstPersonController* player = GameController::ins->player;
-        // Keep the load steady: the rider holds still and cannot die, the gun stays holstered, so all 20
-        // zombies keep coming and swinging instead of dying off and ending the level.
+        // Keep the load steady: the rider holds still and cannot die, the gun stays holstered, so the whole
+        // crowd keeps coming and swinging instead of dying off and ending the level.
         player->stopWalking();
         player->health = 1000000000;
         if (player->weaponController) player->weaponController->gameObject().setActive(false);
@@ -101,9 +104,21 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
         state.counters["drawCalls"] = list.drawCalls();
         state.counters["gameState"] = GameController::ins ? GameController::ins->gameState : -1;
         state.counters["liveZombies"] = GameController::ins ? GameController::ins->getZombieCount() : -1;
+        int inReach = 0;
+        for (auto* z : scene.findComponents<Zombie_AI>())
+            if (!z->isDead() && z->getPlayerDistance() <= z->attackDistance) ++inReach;
+        state.counters["zombiesInReach"] = inReach;
     }
     engine::log::setConsole(true);
 }
-BENCHMARK(BM_RunningLevelFrameAtFullScenery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunningLevelFrameAtFullScenery)
+    ->ArgName("zombies")
+    ->Arg(20)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Iterations(kFramesPerRun)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -235,6 +236,54 @@ TEST(Collisions, EntryCarriesTheOtherSideContactsAndImpactSpeed) {
     EXPECT_TRUE(near3(onGround.relativeVelocity, Vec3(0, -impact, 0), 0.5f));
     ASSERT_FALSE(onGround.contacts.empty());
     EXPECT_LT(onGround.contacts[0].normal.y, -0.95f);
+}
+
+TEST(RigidBodies, ABodyTakesTheCollidersBelowItUnlessANearerBodyHasThemAndGivesThemBack) {
+    PhysicsScene p;
+    GameObject& root = p.box("Root", Vec3(0, 5, 0), Vec3(1, 1, 1));
+    GameObject& arm = p.box("Arm", Vec3(2, 5, 0), Vec3(1, 1, 1));
+    arm.setParent(&root);
+    GameObject& leg = p.box("Leg", Vec3(-2, 5, 0), Vec3(1, 1, 1));
+    leg.setParent(&root);
+    GameObject& foot = p.box("Foot", Vec3(-2, 3, 0), Vec3(1, 1, 1));
+    foot.setParent(&leg);
+    GameObject& stone = p.box("Stone", Vec3(9, 5, 0), Vec3(1, 1, 1));
+    auto* rootBox = root.getComponent<BoxCollider>();
+    auto* armBox = arm.getComponent<BoxCollider>();
+    auto* legBox = leg.getComponent<BoxCollider>();
+    auto* footBox = foot.getComponent<BoxCollider>();
+    auto* stoneBox = stone.getComponent<BoxCollider>();
+
+    auto& legBody = leg.addComponent<RigidBody>();
+    legBody.setKinematic(true);
+    auto& rootBody = root.addComponent<RigidBody>();
+    rootBody.setKinematic(true);
+    EXPECT_EQ(rootBox->attachedRigidBody(), &rootBody);
+    EXPECT_EQ(armBox->attachedRigidBody(), &rootBody);
+    EXPECT_EQ(legBox->attachedRigidBody(), &legBody) << "the nearer body keeps its own";
+    EXPECT_EQ(footBox->attachedRigidBody(), &legBody);
+    EXPECT_EQ(stoneBox->attachedRigidBody(), nullptr) << "outside the subtree";
+
+    RaycastHit hit;
+    ASSERT_TRUE(p.world().raycast(Vec3(2, 10, 0), Vec3(0, -1, 0), 20, kAllLayers, hit));
+    EXPECT_EQ(hit.collider, armBox);
+    EXPECT_EQ(hit.rigidBody(), &rootBody);
+
+    legBody.setEnabled(false);
+    EXPECT_EQ(legBox->attachedRigidBody(), &rootBody) << "the next body up takes them";
+    EXPECT_EQ(footBox->attachedRigidBody(), &rootBody);
+    ASSERT_TRUE(p.world().raycast(Vec3(-2, 10, 0), Vec3(0, -1, 0), 20, kAllLayers, hit));
+    EXPECT_EQ(hit.collider, legBox);
+    EXPECT_EQ(hit.rigidBody(), &rootBody);
+
+    p.scene().destroy(rootBody);
+    p.steps(1);
+    for (Collider* c : {static_cast<Collider*>(rootBox), static_cast<Collider*>(armBox), static_cast<Collider*>(legBox),
+                        static_cast<Collider*>(footBox)})
+        EXPECT_EQ(c->attachedRigidBody(), nullptr) << c->gameObject().name();
+    ASSERT_TRUE(p.world().raycast(Vec3(-2, 10, 0), Vec3(0, -1, 0), 20, kAllLayers, hit));
+    EXPECT_EQ(hit.collider, legBox) << "still in the world, on its own";
+    EXPECT_EQ(hit.rigidBody(), nullptr);
 }
 
 TEST(RigidBodies, FallingBoxComesToRestOnGroundAndTerrain) {
@@ -600,6 +649,36 @@ TEST(CharacterMoverTest, EntersTriggersAndADisabledCapsuleLetsThingsThrough) {
     EXPECT_FALSE(p.world().raycast(at + Vec3(-5, 1, 0), Vec3(1, 0, 0), 10, 1u << 6, hit));
     p.steps(10);
     EXPECT_TRUE(mover.isGrounded()) << "the mover itself still stands on the ground";
+}
+
+TEST(CharacterMoverTest, TriggerCapsulesOfACrowdMeetVolumesButNotEachOther) {
+    PhysicsScene p;
+    p.floor();
+    GameObject& gate = p.box("Gate", Vec3(0, 1, 0), Vec3(8, 2, 1));
+    gate.getComponent<BoxCollider>()->setTrigger(true);
+    auto& gateEvents = gate.addComponent<Events>();
+    // Two zombies walk through each other and through the gate; a third stands where both pass.
+    struct Zombie {
+        GameObject* object;
+        Events* events;
+    };
+    std::vector<Zombie> crowd;
+    for (auto [x, z, speed] : {std::tuple{-3.0f, -3.0f, Vec3(2, 0, 2)}, std::tuple{3.0f, -3.0f, Vec3(-2, 0, 2)},
+                               std::tuple{0.0f, 0.0f, Vec3(0.0f)}}) {
+        GameObject& zombie = p.object("Zombie", Vec3(x, 0.02f, z), 6);
+        zombie.addComponent<RigidBody>().setKinematic(true);
+        auto& mover = zombie.addComponent<CharacterMover>();
+        mover.collider().setTrigger(true);
+        crowd.push_back({&zombie, &zombie.addComponent<Events>()});
+        zombie.addComponent<Walker>().speed = speed;
+    }
+    p.steps(150);  // 3 s: the walkers cross at the gate's middle and come out 3 m past it
+    EXPECT_GT(crowd[0].object->transform().position().z, 2.5f);
+    EXPECT_EQ(gateEvents.triggers.size(), 3u) << "the one standing in the gate from the start counts too";
+    for (const Zombie& z : crowd) {
+        ASSERT_EQ(z.events->triggers.size(), 1u) << "only the gate, never another zombie";
+        EXPECT_EQ(z.events->triggers[0], gate.getComponent<BoxCollider>());
+    }
 }
 
 TEST(TerrainTest, SeedsRepeatAndDiffer) {

@@ -61,6 +61,7 @@ struct BodyState {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     std::vector<Collider*> colliders;  // the compound's children, in child order
+    std::vector<Collider*> members;    // every registered collider that reports this body, loose ones too
     std::vector<Vec3> partPositions;   // each collider's shape centre in the object's frame, as last built
     std::vector<Quat> partRotations;
     bool direct = false;               // the one collider's shape is the body's shape (no compound)

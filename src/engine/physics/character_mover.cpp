@@ -85,22 +85,206 @@ void CharacterMover::syncCollider() {
     }
 }
 
-unsigned CharacterMover::move(Vec3 motion) {
-    Impl& m = *impl_;
-    if (!isFinite(motion)) {
-        if (!m.loggedBadMotion) {
-            m.loggedBadMotion = true;
-            log::error("CharacterMover::move on '" + gameObject().name() + "': motion is not finite; not moved");
-        }
-        motion = Vec3(0.0f);
+namespace {
+
+// One move's sweeps: up by the step height, across with sliding, then down onto what is under the capsule.
+class MovePass {
+public:
+    struct Setup {
+        const PhysicsWorld::Impl& world;
+        const CharacterMover& mover;
+        const btCapsuleShape& shape;
+        const btCollisionObject* self;  // the mover's own capsule, never in its way
+        Vec3 origin;                    // the capsule's centre before the move
+        float height;                   // the capsule's total height in the world
+        float step, skin, cosLimit;
+        Vec3 across;                    // the horizontal part of the motion
+        float vertical;
+    };
+    struct Hit {
+        Collider* collider;
+        Vec3 point;
+        Vec3 normal;
+    };
+
+    explicit MovePass(const Setup& s) : s_(s), startBottom_(s.origin.y - 0.5f * s.height) {}
+
+    // Returns false when a step-up ended on something that is no floor (a steep slope, or an edge higher
+    // than the step): the move is then made again without stepping.
+    bool run(bool allowStep) {
+        p_ = s_.origin;
+        flags_ = CollisionNone;
+        hits_.clear();
+        const float raisedStep = up(allowStep);
+        slideAcross();
+        return down(raisedStep);
     }
+
+    Vec3 position() const { return p_; }
+    unsigned flags() const { return flags_; }
+    const std::vector<Hit>& hits() const { return hits_; }
+
+private:
+    bool sweep(Vec3 to, SweepHit& hit) const { return s_.world.sweepMover(s_.shape, s_.mover, s_.self, p_, to, hit); }
+
+    // Each collider is reported once per move, where it was first touched.
+    void note(const SweepHit& hit) {
+        for (auto& k : hits_)
+            if (k.collider == hit.collider) return;
+        hits_.push_back({hit.collider, hit.point, hit.normal});
+    }
+
+    // Lifts by the step height (when walking, not jumping) plus any upward motion; returns the step part.
+    float up(bool allowStep) {
+        const float stepUp = allowStep && glm::length(s_.across) > kMinMove && s_.vertical <= 0.0f ? s_.step : 0.0f;
+        const float up = stepUp + std::max(0.0f, s_.vertical);
+        if (up <= kMinMove) return 0.0f;
+        SweepHit hit;
+        float travel = up;
+        if (sweep(p_ + Vec3(0, up, 0), hit)) {
+            travel = std::max(0.0f, hit.fraction * up - s_.skin);
+            flags_ |= CollidedAbove;
+            note(hit);
+        }
+        p_.y += travel;
+        return stepUp > 0.0f ? std::min(travel, stepUp) : 0.0f;
+    }
+
+    // Slides along what is hit, keeping the part of the motion parallel to it. Climbing is left to the
+    // step-up, so every side hit acts as an upright wall.
+    void slideAcross() {
+        Vec3 remaining = s_.across;
+        for (int i = 0; i < kSlideIterations; ++i) {
+            float dist = glm::length(remaining);
+            if (dist <= kMinMove) return;
+            Vec3 dir = remaining / dist;
+            SweepHit hit;
+            if (!sweep(p_ + remaining, hit)) {
+                p_ += remaining;
+                return;
+            }
+            float travel = std::max(0.0f, hit.fraction * dist - s_.skin);
+            p_ += dir * travel;
+            note(hit);
+            flags_ |= hit.normal.y < kCeilingNormalY ? CollidedAbove : CollidedSides;
+            Vec3 n(hit.normal.x, 0.0f, hit.normal.z);
+            float len = glm::length(n);
+            if (len < 1e-4f) return;
+            n /= len;
+            Vec3 left = remaining - dir * travel;
+            remaining = left - n * glm::dot(left, n);
+            if (glm::dot(remaining, s_.across) <= 0.0f) return;  // would turn back
+        }
+    }
+
+    // Undoes the step lift and falls, probing a little further so resting on the ground counts.
+    bool down(float raisedStep) {
+        const float down = raisedStep + std::max(0.0f, -s_.vertical);
+        const float probe = down + 2.0f * s_.skin;
+        SweepHit ground;
+        if (!sweep(p_ - Vec3(0, probe, 0), ground)) {
+            p_.y -= down;
+            return true;
+        }
+        const float dist = ground.fraction * probe;
+        const float drop = std::clamp(dist - s_.skin, 0.0f, down);
+        p_.y -= drop;
+        if (dist - drop > 1.5f * s_.skin) return true;  // still above it: not touching
+        const Vec3 surface = surfaceUnder(ground);
+        const bool floorLike =
+            surface.y >= s_.cosLimit && (raisedStep == 0.0f || ground.point.y <= startBottom_ + s_.step);
+        if (!floorLike && raisedStep > 0.0f) return false;
+        note(ground);
+        if (floorLike) {
+            flags_ |= CollidedBelow;
+            return true;
+        }
+        flags_ |= CollidedSides;
+        slideDownSlope(ground.normal, down - drop);
+        return true;
+    }
+
+    // The surface's own normal, not the contact's: on a step's edge the capsule touches at a slant.
+    Vec3 surfaceUnder(const SweepHit& ground) const {
+        Vec3 away(ground.point.x - p_.x, 0.0f, ground.point.z - p_.z);
+        float len = glm::length(away);
+        Vec3 at = ground.point + (len > 1e-4f ? away / len * kEdgeProbe : Vec3(0.0f));
+        Vec3 n;
+        if (s_.world.moverSurfaceNormal(s_.mover, at + Vec3(0, 4 * kEdgeProbe, 0), at - Vec3(0, 4 * kEdgeProbe, 0), n))
+            return n;
+        return ground.normal;
+    }
+
+    // Too steep to stand on: the rest of the fall slides down the slope.
+    void slideDownSlope(Vec3 normal, float fallLeft) {
+        Vec3 fall(0.0f, -fallLeft, 0.0f);
+        Vec3 slide = fall - normal * glm::dot(fall, normal);
+        float len = glm::length(slide);
+        if (len <= kMinMove) return;
+        SweepHit hit;
+        if (sweep(p_ + slide, hit)) {
+            p_ += slide / len * std::max(0.0f, hit.fraction * len - s_.skin);
+            note(hit);
+        } else {
+            p_ += slide;
+        }
+    }
+
+    const Setup& s_;
+    const float startBottom_;
+    Vec3 p_{0.0f};
+    unsigned flags_ = CollisionNone;
+    std::vector<Hit> hits_;
+};
+
+}  // namespace
+
+unsigned CharacterMover::move(Vec3 motion) {
+    motion = checkedMotion(motion);
     PhysicsWorld& world = PhysicsWorld::of(scene());
-    const PhysicsWorld::Impl& wi = world.impl();
     CapsuleCollider& cap = collider();
     syncCollider();
-
     Transform& t = transform();
     const Vec3 scale = glm::abs(t.lossyScale());
+    const btCapsuleShape& shape = fitShape(scale);
+    const Vec3 start = t.position();
+    const Vec3 offset = t.rotation() * (impl_->centre * scale);
+
+    const MovePass::Setup setup{world.impl(),
+                                *this,
+                                shape,
+                                cap.detail().objectInWorld ? cap.detail().object.get() : nullptr,
+                                start + offset,
+                                impl_->shapeHeight,
+                                impl_->step,
+                                impl_->skin,
+                                impl_->cosLimit,
+                                Vec3(motion.x, 0.0f, motion.z),
+                                motion.y};
+    MovePass pass(setup);
+    if (!pass.run(true)) pass.run(false);
+
+    t.setPosition(pass.position() - offset);
+    velocity_ = velocityOver(t.position() - start);
+    flags_ = pass.flags();
+    world.impl().placeLoose(cap);
+    impl_->hits.clear();
+    for (const MovePass::Hit& h : pass.hits()) impl_->hits.push_back({Ref<Collider>(h.collider), h.point, h.normal});
+    deliverHits(motion);
+    return flags_;
+}
+
+Vec3 CharacterMover::checkedMotion(Vec3 motion) {
+    if (isFinite(motion)) return motion;
+    if (!impl_->loggedBadMotion) {
+        impl_->loggedBadMotion = true;
+        log::error("CharacterMover::move on '" + gameObject().name() + "': motion is not finite; not moved");
+    }
+    return Vec3(0.0f);
+}
+
+const btCapsuleShape& CharacterMover::fitShape(Vec3 scale) {
+    Impl& m = *impl_;
     const float r = std::max(m.r * std::max(scale.x, scale.z), 0.001f);
     const float h = std::max(m.h * scale.y, 2.0f * r);
     if (!m.shape || m.shapeRadius != r || m.shapeHeight != h) {
@@ -108,156 +292,43 @@ unsigned CharacterMover::move(Vec3 motion) {
         m.shapeRadius = r;
         m.shapeHeight = h;
     }
-    const float skin = m.skin;
-    const Vec3 start = t.position();
-    const Vec3 offset = t.rotation() * (m.centre * scale);
-    const btCollisionObject* self = cap.detail().objectInWorld ? cap.detail().object.get() : nullptr;
-    const Vec3 origin = start + offset;
-    const float startBottom = origin.y - 0.5f * h;
-    Vec3 p = origin;
-    unsigned flags = CollisionNone;
+    return *m.shape;
+}
 
-    auto sweep = [&](Vec3 to, SweepHit& hit) { return wi.sweepMover(*m.shape, *this, self, p, to, hit); };
-    auto note = [&](const SweepHit& hit) {
-        for (auto& k : m.hits)
-            if (k.collider.get() == hit.collider) return;
-        m.hits.push_back({Ref<Collider>(hit.collider), hit.point, hit.normal});
-    };
-
-    const Vec3 across(motion.x, 0.0f, motion.z);
-    const float vertical = motion.y;
-
-    // Up, across, down. Returns false when a step-up ended on something that is no floor (a steep slope,
-    // or an edge higher than the step): the move is then made again without stepping.
-    auto run = [&](bool allowStep) {
-        p = origin;
-        flags = CollisionNone;
-        m.hits.clear();
-
-        // Up: lift by the step height (when walking, not jumping) plus any upward motion.
-        const float stepUp = allowStep && glm::length(across) > kMinMove && vertical <= 0.0f ? m.step : 0.0f;
-        float raisedStep = 0.0f;
-        if (float up = stepUp + std::max(0.0f, vertical); up > kMinMove) {
-            SweepHit hit;
-            float travel = up;
-            if (sweep(p + Vec3(0, up, 0), hit)) {
-                travel = std::max(0.0f, hit.fraction * up - skin);
-                flags |= CollidedAbove;
-                note(hit);
-            }
-            p.y += travel;
-            raisedStep = stepUp > 0.0f ? std::min(travel, stepUp) : 0.0f;
-        }
-
-        // Across: slide along what is hit, keeping the part of the motion parallel to it. Climbing is left
-        // to the step-up, so every side hit acts as an upright wall.
-        Vec3 remaining = across;
-        for (int i = 0; i < kSlideIterations; ++i) {
-            float dist = glm::length(remaining);
-            if (dist <= kMinMove) break;
-            Vec3 dir = remaining / dist;
-            SweepHit hit;
-            if (!sweep(p + remaining, hit)) {
-                p += remaining;
-                break;
-            }
-            float travel = std::max(0.0f, hit.fraction * dist - skin);
-            p += dir * travel;
-            note(hit);
-            flags |= hit.normal.y < kCeilingNormalY ? CollidedAbove : CollidedSides;
-            Vec3 n(hit.normal.x, 0.0f, hit.normal.z);
-            float len = glm::length(n);
-            if (len < 1e-4f) break;
-            n /= len;
-            Vec3 left = remaining - dir * travel;
-            remaining = left - n * glm::dot(left, n);
-            if (glm::dot(remaining, across) <= 0.0f) break;  // would turn back
-        }
-
-        // Down: undo the step lift and fall, probing a little further so resting on the ground counts.
-        const float down = raisedStep + std::max(0.0f, -vertical);
-        const float probe = down + 2.0f * skin;
-        SweepHit ground;
-        if (!sweep(p - Vec3(0, probe, 0), ground)) {
-            p.y -= down;
-            return true;
-        }
-        const float dist = ground.fraction * probe;
-        const float drop = std::clamp(dist - skin, 0.0f, down);
-        p.y -= drop;
-        if (dist - drop > 1.5f * skin) return true;  // still above it: not touching
-        // Judge the surface, not the contact normal: on a step's edge the capsule touches at a slant.
-        Vec3 surface = ground.normal;
-        {
-            Vec3 away(ground.point.x - p.x, 0.0f, ground.point.z - p.z);
-            float len = glm::length(away);
-            Vec3 at = ground.point + (len > 1e-4f ? away / len * kEdgeProbe : Vec3(0.0f));
-            Vec3 n;
-            if (wi.moverSurfaceNormal(*this, at + Vec3(0, 4 * kEdgeProbe, 0), at - Vec3(0, 4 * kEdgeProbe, 0), n))
-                surface = n;
-        }
-        const bool floorLike = surface.y >= m.cosLimit &&
-                               (raisedStep == 0.0f || ground.point.y <= startBottom + m.step);
-        if (!floorLike && raisedStep > 0.0f) return false;
-        note(ground);
-        if (floorLike) {
-            flags |= CollidedBelow;
-            return true;
-        }
-        // Too steep to stand on: slide the rest of the fall down the slope.
-        flags |= CollidedSides;
-        Vec3 fall(0.0f, -(down - drop), 0.0f);
-        Vec3 slide = fall - ground.normal * glm::dot(fall, ground.normal);
-        float len = glm::length(slide);
-        SweepHit hit;
-        if (len > kMinMove) {
-            if (sweep(p + slide, hit)) {
-                p += slide / len * std::max(0.0f, hit.fraction * len - skin);
-                note(hit);
-            } else {
-                p += slide;
-            }
-        }
-        return true;
-    };
-    if (!run(true)) run(false);
-
-    t.setPosition(p - offset);
-    const Vec3 moved = t.position() - start;
+Vec3 CharacterMover::velocityOver(Vec3 moved) const {
     const Time& time = scene().time();
     // Inside the physics loop of a frame the step is the fixed one; otherwise the frame's.
     const bool inPhysics = time.fixedTime + time.fixedDeltaTime <= time.time + 1e-9;
     const float dt = inPhysics ? time.fixedDeltaTime : time.deltaTime;
-    velocity_ = dt > 0.0f ? moved / dt : Vec3(0.0f);
-    flags_ = flags;
-    world.impl().placeLoose(cap);
+    return dt > 0.0f ? moved / dt : Vec3(0.0f);
+}
 
-    if (!m.hits.empty()) {
-        // Taken out while delivering: a handler may move this mover again.
-        std::vector<Impl::Hit> hits;
-        hits.swap(m.hits);
-        std::vector<Ref<Component>> comps;
-        comps.swap(m.comps);
-        comps.clear();
-        for (auto& c : gameObject().components()) comps.emplace_back(c.get());
-        const float length = glm::length(motion);
-        const Vec3 direction = length > 0.0f ? motion / length : Vec3(0.0f);
-        for (size_t i = 0; i < hits.size(); ++i) {
-            for (auto& r : comps) {
-                Collider* other = hits[i].collider.get();
-                if (!other) break;
-                Component* c = r.get();
-                if (!c || !c->isActiveAndEnabled()) continue;
-                MoverHit mh{this, other, hits[i].point, hits[i].normal, direction, length};
-                ComponentHooks::moverHit(*c, mh);
-            }
+void CharacterMover::deliverHits(Vec3 motion) {
+    Impl& m = *impl_;
+    if (m.hits.empty()) return;
+    // Taken out while delivering: a handler may move this mover again.
+    std::vector<Impl::Hit> hits;
+    hits.swap(m.hits);
+    std::vector<Ref<Component>> comps;
+    comps.swap(m.comps);
+    comps.clear();
+    for (auto& c : gameObject().components()) comps.emplace_back(c.get());
+    const float length = glm::length(motion);
+    const Vec3 direction = length > 0.0f ? motion / length : Vec3(0.0f);
+    for (size_t i = 0; i < hits.size(); ++i) {
+        for (auto& r : comps) {
+            Collider* other = hits[i].collider.get();
+            if (!other) break;
+            Component* c = r.get();
+            if (!c || !c->isActiveAndEnabled()) continue;
+            MoverHit mh{this, other, hits[i].point, hits[i].normal, direction, length};
+            ComponentHooks::moverHit(*c, mh);
         }
-        hits.clear();
-        comps.clear();
-        if (m.hits.empty()) m.hits.swap(hits);
-        if (m.comps.empty()) m.comps.swap(comps);
     }
-    return flags;
+    hits.clear();
+    comps.clear();
+    if (m.hits.empty()) m.hits.swap(hits);
+    if (m.comps.empty()) m.comps.swap(comps);
 }
 
 }  // namespace engine

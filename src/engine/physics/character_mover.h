@@ -7,6 +7,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_types.h"
 
+class btCapsuleShape;
+
 namespace engine {
 
 // An upright capsule moved by sweep tests rather than by forces: it slides along walls, climbs steps up to
@@ -45,6 +47,13 @@ public:
 
 private:
     struct Impl;
+    // The steps of a move: the motion made sane, the sweep shape for the object's scale, the velocity the
+    // displacement gives, and the moverHit calls.
+    Vec3 checkedMotion(Vec3 motion);
+    const btCapsuleShape& fitShape(Vec3 scale);
+    Vec3 velocityOver(Vec3 moved) const;
+    void deliverHits(Vec3 motion);
+
     std::unique_ptr<Impl> impl_;
     Ref<CapsuleCollider> capsule_;
     Vec3 velocity_{0.0f};

@@ -55,7 +55,6 @@ private:
 
 // How one side of a pair takes part, for the pair rules.
 struct Side {
-    unsigned layers = ~0u;
     const RigidBody* body = nullptr;
     bool trigger = false;
     bool moverCapsule = false;  // a mover's capsule: it meets solid things by its own sweeps
@@ -67,21 +66,29 @@ Side sideOf(const btCollisionObject* o) {
     Side s;
     if (o->getUserIndex() == kLooseCollider) {
         auto* c = static_cast<const Collider*>(o->getUserPointer());
-        s.layers = layerBit(*c);
         s.body = c->detail().body;
         s.trigger = c->isTrigger();
         s.moverCapsule = c->mover() != nullptr;
         s.moving = s.body != nullptr || s.moverCapsule;
     } else if (o->getUserIndex() == kBody) {
         auto* b = static_cast<const RigidBody*>(o->getUserPointer());
-        unsigned layers = 0;
-        for (const Collider* c : b->detail().colliders) layers |= layerBit(*c);
-        s.layers = layers ? layers : 1u << static_cast<unsigned>(b->gameObject().layer());
         s.body = b;
         s.moving = true;
         s.dynamic = !b->detail().kinematic;
     }
     return s;
+}
+
+// The layers an object collides as: a body's are its parts' (its own when it has none).
+unsigned layersOf(const btCollisionObject* o) {
+    if (o->getUserIndex() == kLooseCollider) return layerBit(*static_cast<const Collider*>(o->getUserPointer()));
+    if (o->getUserIndex() == kBody) {
+        auto* b = static_cast<const RigidBody*>(o->getUserPointer());
+        unsigned layers = 0;
+        for (const Collider* c : b->detail().colliders) layers |= layerBit(*c);
+        return layers ? layers : 1u << static_cast<unsigned>(b->gameObject().layer());
+    }
+    return ~0u;
 }
 
 struct RayFilter {
@@ -295,17 +302,20 @@ bool PhysicsWorld::Impl::layersCollide(unsigned maskA, unsigned maskB) const {
 }
 
 bool PhysicsWorld::Impl::pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
-    Side sa = sideOf(a);
-    Side sb = sideOf(b);
+    // Called for every pair of overlapping bounds the broadphase finds, so the cheap rules go first.
+    const Side sa = sideOf(a);
+    const Side sb = sideOf(b);
     if (sa.body && sa.body == sb.body) return false;  // parts of one body
-    if (!layersCollide(sa.layers, sb.layers)) return false;
-    if (sa.dynamic || sb.dynamic) return true;
-    // Between things that only move by code, only a trigger volume needs the pair, to report entries. A
-    // mover's capsule made a trigger (so shots pass it) is no volume: its meetings with solid colliders
-    // are its sweeps' business, and a crowd of them would otherwise test every neighbour every step.
-    const bool volumeA = sa.trigger && !sa.moverCapsule;
-    const bool volumeB = sb.trigger && !sb.moverCapsule;
-    return (volumeA || volumeB || (sa.trigger && sb.trigger)) && (sa.moving || sb.moving);
+    if (!sa.dynamic && !sb.dynamic) {
+        // Between things that only move by code, only a trigger volume needs the pair, to report entries. A
+        // mover's capsule made a trigger (so shots pass it) is no volume: its meetings with solid colliders
+        // and with other movers are its sweeps' business, and a crowd of them would otherwise pair with
+        // every neighbour every step.
+        const bool volumeA = sa.trigger && !sa.moverCapsule;
+        const bool volumeB = sb.trigger && !sb.moverCapsule;
+        if (!(volumeA || volumeB) || !(sa.moving || sb.moving)) return false;
+    }
+    return layersCollide(layersOf(a), layersOf(b));
 }
 
 Collider* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int childIndex) {
@@ -415,6 +425,7 @@ void PhysicsWorld::Impl::leave(Collider& c) {
         world->removeCollisionObject(s.object.get());
         s.objectInWorld = false;
     }
+    if (s.body) std::erase(s.body->detail().members, &c);
     s.body = nullptr;
 }
 
@@ -422,6 +433,7 @@ void PhysicsWorld::Impl::place(Collider& c) {
     ColliderState& s = c.detail();
     RigidBody* body = nearestBody(c);
     s.body = body;
+    if (body) body->detail().members.push_back(&c);
     if (!s.shape) return;
     // A mover's capsule moves with the mover, not the body: it only reports the body as its own.
     if (body && !c.isTrigger() && !c.mover()) {
@@ -610,24 +622,36 @@ void PhysicsWorld::Impl::colliderChanged(Collider& c) {
     place(c);
 }
 
+namespace {
+
+// In the order of the world's list, so bodies are rebuilt as they always were whatever way they were found.
+void sortByIndex(std::vector<Collider*>& list) {
+    std::sort(list.begin(), list.end(), [](const Collider* a, const Collider* b) {
+        return a->detail().index < b->detail().index;
+    });
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::addBody(RigidBody& b) {
     BodyState& bs = b.detail();
     if (bs.world) return;
     bs.world = &owner;
     bs.index = static_cast<int>(bodies.size());
     bodies.push_back(&b);
+    // Colliders below it with no nearer body now move with it. Only its own subtree can hold them, and they
+    // join before the body enters the Bullet world, which then builds it once.
+    std::vector<Collider*> below;
+    for (Collider* c : b.gameObject().getComponentsInChildren<Collider>(true))
+        if (c->detail().world == &owner) below.push_back(c);
+    sortByIndex(below);
+    for (Collider* c : below) {
+        leave(*c);
+        place(*c);
+    }
     rebuildBody(b);
     world->addRigidBody(bs.body.get(), kAllFilter, kAllFilter);
     bs.inWorld = true;
-    // Colliders below it with no nearer body now move with it.
-    const GameObject& self = b.gameObject();
-    for (Collider* c : colliders) {
-        const GameObject& o = c->gameObject();
-        if (&o == &self || o.isDescendantOf(self)) {
-            leave(*c);
-            place(*c);
-        }
-    }
 }
 
 void PhysicsWorld::Impl::removeBody(RigidBody& b) {
@@ -643,10 +667,10 @@ void PhysicsWorld::Impl::removeBody(RigidBody& b) {
     bs.colliders.clear();
     while (bs.compound->getNumChildShapes() > 0) bs.compound->removeChildShapeByIndex(bs.compound->getNumChildShapes() - 1);
     bs.body->setCollisionShape(bs.compound.get());  // not a collider's shape, which may go before it
-    for (Collider* c : colliders) {
-        ColliderState& s = c->detail();
-        if (s.body != &b) continue;
-        s.inCompound = false;
+    std::vector<Collider*> members = bs.members;  // leave() takes each out of the list
+    sortByIndex(members);
+    for (Collider* c : members) {
+        c->detail().inCompound = false;
         leave(*c);
         place(*c);
     }
