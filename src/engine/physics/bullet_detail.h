@@ -163,7 +163,8 @@ struct PhysicsWorld::Impl {
 private:
     void buildShape(Collider& c);
     void leave(Collider& c);
-    void place(Collider& c);
+    // Into the nearest body (rebuilt now unless it is `builtLater`), or loose where its transform puts it.
+    void place(Collider& c, const RigidBody* builtLater = nullptr);
     RigidBody* nearestBody(const Collider& c) const;
     void rebuildBody(RigidBody& b);
     void followParts(RigidBody& b, const physics_detail::Pose& bodyPose);

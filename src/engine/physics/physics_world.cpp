@@ -429,7 +429,7 @@ void PhysicsWorld::Impl::leave(Collider& c) {
     s.body = nullptr;
 }
 
-void PhysicsWorld::Impl::place(Collider& c) {
+void PhysicsWorld::Impl::place(Collider& c, const RigidBody* builtLater) {
     ColliderState& s = c.detail();
     RigidBody* body = nearestBody(c);
     s.body = body;
@@ -439,7 +439,7 @@ void PhysicsWorld::Impl::place(Collider& c) {
     if (body && !c.isTrigger() && !c.mover()) {
         body->detail().colliders.push_back(&c);
         s.inCompound = true;
-        rebuildBody(*body);
+        if (body != builtLater) rebuildBody(*body);
         return;
     }
     s.object->setCollisionShape(s.shape.get());
@@ -647,7 +647,7 @@ void PhysicsWorld::Impl::addBody(RigidBody& b) {
     sortByIndex(below);
     for (Collider* c : below) {
         leave(*c);
-        place(*c);
+        place(*c, &b);
     }
     rebuildBody(b);
     world->addRigidBody(bs.body.get(), kAllFilter, kAllFilter);
