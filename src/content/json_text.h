@@ -69,7 +69,8 @@ protected:
         if (v.is_number_float() && std::trunc(x) != x) return fail(path, "= " + shownJson(v) + " is not a whole number");
         const bool above = v.is_number_unsigned() ? v.get<unsigned long long>() > static_cast<unsigned long long>(hi)
                                                   : (v.is_number_float() ? x > static_cast<double>(hi) : v.get<long long>() > hi);
-        const bool below = !v.is_number_unsigned() && (v.is_number_float() ? x < static_cast<double>(lo) : v.get<long long>() < lo);
+        const bool below = v.is_number_unsigned() ? lo > 0 && v.get<unsigned long long>() < static_cast<unsigned long long>(lo)
+                                                  : (v.is_number_float() ? x < static_cast<double>(lo) : v.get<long long>() < lo);
         if (above || below)
             return fail(path, "= " + shownJson(v) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
         out = static_cast<int>(v.is_number_float() ? x : static_cast<double>(v.get<long long>()));

@@ -23,11 +23,11 @@ namespace {
 const Vec4 kBackdrop{0.05f, 0.06f, 0.05f, 0.85f};
 const Vec4 kGold{1.0f, 0.82f, 0.25f, 1.0f};
 
-// The row's pieces: six lines and five boxes, left to right, centred at `height` (0..1 of the screen).
+// The row: six lines and five boxes, left to right.
 constexpr float kBox = 80.0f;
 constexpr float kLine = 36.0f;
 
-GameObject& rowPiece(engine::Scene& scene, GameObject& window, const std::string& name, float x, float height,
+GameObject& roundedPiece(engine::Scene& scene, GameObject& window, const std::string& name, float x, float height,
                      engine::Vec2 size, float radius) {
     GameObject& obj = scene.createObject(name, &window);
     obj.setLayer(5);
@@ -44,10 +44,10 @@ GameObject& rowPiece(engine::Scene& scene, GameObject& window, const std::string
 void levelRow(engine::Scene& scene, GameObject& window, float height) {
     float x = -(5.0f * kBox + 6.0f * kLine) * 0.5f;
     for (int k = 0; k <= 5; ++k) {
-        rowPiece(scene, window, "Line" + std::to_string(k), x + kLine * 0.5f, height, {kLine + 4.0f, 10.0f}, 5.0f);
+        roundedPiece(scene, window, "Line" + std::to_string(k), x + kLine * 0.5f, height, {kLine + 4.0f, 10.0f}, 5.0f);
         x += kLine;
         if (k == 5) break;
-        GameObject& box = rowPiece(scene, window, "Level_" + std::to_string(k + 1), x + kBox * 0.5f, height,
+        GameObject& box = roundedPiece(scene, window, "Level_" + std::to_string(k + 1), x + kBox * 0.5f, height,
                                    {kBox, kBox}, 18.0f);
         makeImage(scene, box, "Image", {{0.5f, 0.5f}, {0.0f, 0.0f}, {40.0f, 40.0f}}, kGold);
         makeLabel(scene, box, "Text", std::to_string(k + 1), {{0.5f, 0.5f}, {0.0f, 0.0f}, {kBox, kBox}}, 36);
@@ -74,7 +74,7 @@ LevelProgress& buildLevelProgressWindow(engine::Scene& scene, GameController& co
     GameObject& window = makeWindow(scene, "LevelProgressWindow");
     makePanel(scene, window, "Backdrop", kBackdrop);
     LevelProgress& progress = window.addComponent<LevelProgress>();
-    makeLabel(scene, window, "Title", "NEXT LEVEL", {{0.5f, 0.91f}, {0.0f, 0.0f}, {600.0f, 80.0f}}, 52);
+    makeLabel(scene, window, "Title", "NEXT LEVEL", {{0.5f, 0.88f}, {0.0f, 0.0f}, {600.0f, 80.0f}}, 52);
     levelRow(scene, window, 0.77f);
 
     makeLabel(scene, window, "MoneyLabel", "MONEY", {{0.5f, 0.645f}, {-110.0f, 0.0f}, {200.0f, 56.0f}}, 32);
@@ -97,11 +97,14 @@ LevelProgress& buildLevelProgressWindow(engine::Scene& scene, GameController& co
     makeBlinkMarker(scene, weapons.gameObject(), {{0.0f, 1.0f}, {8.0f, -8.0f}, {30.0f, 30.0f}});
     progress.weaponsButton = &weapons.gameObject();
     // The badge sits on the button's corner and counts the hints.
-    engine::Image& badge = makeImage(scene, weapons.gameObject(), "Notification",
-                                     {{1.0f, 1.0f}, {-4.0f, -4.0f}, {44.0f, 44.0f}}, {0.85f, 0.15f, 0.12f, 1.0f});
-    makeLabel(scene, badge.gameObject(), "NotificationText", "0", {{0.5f, 0.5f}, {0.0f, 0.0f}, {44.0f, 44.0f}}, 26);
-    badge.gameObject().setActive(false);
-    progress.notification = &badge.gameObject();
+    GameObject& badge = roundedPiece(scene, weapons.gameObject(), "Notification", 0.0f, 1.0f, {44.0f, 44.0f}, 22.0f);
+    auto& badgeRect = *badge.getComponent<engine::RectTransform>();
+    badgeRect.setAnchors({1.0f, 1.0f}, {1.0f, 1.0f});
+    badgeRect.setAnchoredPosition({-4.0f, -4.0f});
+    badge.getComponent<engine::RoundedImage>()->setColor({0.85f, 0.15f, 0.12f, 1.0f});
+    makeLabel(scene, badge, "NotificationText", "0", {{0.5f, 0.5f}, {0.0f, 0.0f}, {44.0f, 44.0f}}, 26);
+    badge.setActive(false);
+    progress.notification = &badge;
     makeButton(scene, window, "MainMenuButton", "MENU", {{0.7f, 0.14f}, {0.0f, 0.0f}, {260.0f, 80.0f}}, [self] {
         if (LevelProgress* lp = self.get()) lp->loadMainMenu();
     });

@@ -31,7 +31,7 @@ using engine::Vec4;
 namespace {
 
 const Vec4 kBackdrop{0.03f, 0.04f, 0.03f, 0.92f};
-const Vec4 kPanel{0.11f, 0.13f, 0.11f, 0.98f};
+const Vec4 kPanel{0.11f, 0.13f, 0.11f, 1.0f};
 const Vec4 kRow{0.2f, 0.2f, 0.2f, 1.0f};
 const Vec4 kCategory{0.22f, 0.27f, 0.2f, 1.0f};
 const Vec4 kOrange{0.85f, 0.55f, 0.1f, 1.0f};
@@ -111,11 +111,16 @@ void coins(engine::Scene& scene, GameObject& header) {
     GameObject& box = uiObject(scene, header, "Coins");
     auto& rt = rectOf(box);
     rt.setAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
-    rt.setAnchoredPosition({130.0f, 0.0f});
-    rt.setSizeDelta({220.0f, 60.0f});
-    rounded(box, {0.0f, 0.0f, 0.0f, 0.35f}, 30.0f);
-    makeImage(scene, box, "Icon", {{0.0f, 0.5f}, {30.0f, 0.0f}, {34.0f, 34.0f}}, kGold);
-    engine::Text& t = makeLabel(scene, box, "Text", "0", {{0.5f, 0.5f}, {20.0f, 0.0f}, {160.0f, 50.0f}}, 30);
+    rt.setAnchoredPosition({110.0f, 0.0f});
+    rt.setSizeDelta({180.0f, 56.0f});
+    rounded(box, {0.0f, 0.0f, 0.0f, 0.35f}, 28.0f);
+    GameObject& icon = uiObject(scene, box, "Icon");
+    auto& iconRect = rectOf(icon);
+    iconRect.setAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+    iconRect.setAnchoredPosition({28.0f, 0.0f});
+    iconRect.setSizeDelta({32.0f, 32.0f});
+    rounded(icon, kGold, 16.0f);
+    engine::Text& t = makeLabel(scene, box, "Text", "0", {{0.5f, 0.5f}, {18.0f, 0.0f}, {140.0f, 50.0f}}, 28);
     t.setColor(kGold);
 }
 
@@ -127,7 +132,7 @@ GameObject& header(engine::Scene& scene, GameObject& panel, const std::string& t
     rt.setAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
     rt.setPivot({0.5f, 1.0f});
     rt.setSizeDelta({0.0f, kHeader});
-    makeLabel(scene, h, titleName, title, {{0.5f, 0.5f}, {0.0f, 0.0f}, {230.0f, 60.0f}}, 34);
+    makeLabel(scene, h, titleName, title, {{0.5f, 0.5f}, {0.0f, 0.0f}, {260.0f, 60.0f}}, 30);
     coins(scene, h);
     makeButton(scene, h, "CloseButton", closeCaption, {{1.0f, 0.5f}, {-85.0f, 0.0f}, {140.0f, 64.0f}}, nullptr);
     return h;
@@ -202,23 +207,26 @@ void addItem(engine::Scene& scene, GameObject& root, const ItemData& data) {
     item.gameLevelNeeded = data.gameLevelNeeded;
     item.upgradeCostMultiplier = data.upgradeCostMultiplier;
 
-    engine::Image& picture = makeImage(scene, obj, "Picture", {{0.0f, 0.5f}, {118.0f, -4.0f}, {210.0f, 105.0f}},
+    engine::Image& picture = makeImage(scene, obj, "Picture", {{0.0f, 0.5f}, {104.0f, -4.0f}, {180.0f, 90.0f}},
                                        {1.0f, 1.0f, 1.0f, 1.0f});
     picture.setPictureName(gunPictureName(data.itemID));
     picture.setPictureSize({256.0f, 128.0f});
     picture.setPreserveAspect(true);
-    makeLabel(scene, obj, "NameText", data.itemName, {{0.0f, 1.0f}, {118.0f, -24.0f}, {220.0f, 36.0f}}, 26);
-    makeLabel(scene, obj, "SelectedText", "EQUIPPED", {{0.0f, 0.0f}, {118.0f, 20.0f}, {220.0f, 30.0f}}, 22)
-        .setColor({0.45f, 0.9f, 0.5f, 1.0f});
+    makeLabel(scene, obj, "NameText", data.itemName, {{0.0f, 1.0f}, {104.0f, -24.0f}, {200.0f, 36.0f}}, 26);
+    engine::Text& selected =
+        makeLabel(scene, obj, "SelectedText", "EQUIPPED", {{0.0f, 0.0f}, {104.0f, 20.0f}, {200.0f, 30.0f}}, 22);
+    selected.setColor({0.45f, 0.9f, 0.5f, 1.0f});
+    selected.gameObject().setActive(false);
     const char* info[] = {"DamageText", "MagCapacityText", "ReloadSpeedText"};
     for (int i = 0; i < 3; ++i) {
-        engine::Text& t = makeLabel(scene, obj, info[i], "", {{0.0f, 0.5f}, {342.0f, 40.0f - 40.0f * i}, {200.0f, 34.0f}}, 20);
+        engine::Text& t = makeLabel(scene, obj, info[i], "", {{0.0f, 0.5f}, {324.0f, 40.0f - 40.0f * i}, {228.0f, 34.0f}}, 18);
         t.setAlignment(engine::TextAlignment::MiddleLeft);
     }
     priceButton(scene, obj, "PurchaseButton", "BUY", 36.0f, kOrange);
-    makeButton(scene, obj, "EquipButton", "EQUIP", {{1.0f, 0.5f}, {-104.0f, 36.0f}, {180.0f, 62.0f}}, nullptr)
-        .getComponent<engine::RoundedImage>()
-        ->setColor(kGreen);
+    engine::Button& equip =
+        makeButton(scene, obj, "EquipButton", "EQUIP", {{1.0f, 0.5f}, {-104.0f, 36.0f}, {180.0f, 62.0f}}, nullptr);
+    equip.getComponent<engine::RoundedImage>()->setColor(kGreen);
+    equip.gameObject().setActive(false);
     priceButton(scene, obj, "UpgradeButton", "UPGRADE", -40.0f, kOrange);
     makeBlinkMarker(scene, obj, {{1.0f, 1.0f}, {-16.0f, -16.0f}, {24.0f, 24.0f}});
 }

@@ -93,11 +93,16 @@ engine::Button& makeSoundButton(engine::Scene& scene, engine::GameObject& window
     return button;
 }
 
-engine::GameObject& makeBlinkMarker(engine::Scene& scene, engine::GameObject& parent, const UiPlace& place) {
-    engine::Image& img = makeImage(scene, parent, "BlinkImage", place, {1.0f, 0.85f, 0.2f, 0.8f});
-    img.gameObject().addComponent<BlinkEffect>().image = &img;
-    img.gameObject().setActive(false);
-    return img.gameObject();
+engine::GameObject& makeBlinkMarker(engine::Scene& scene, engine::GameObject& parent, const UiPlace& p) {
+    engine::GameObject& obj = scene.createObject("BlinkImage", &parent);
+    obj.setLayer(5);
+    place(obj, p);
+    auto& dot = obj.addComponent<engine::RoundedImage>();
+    dot.setColor({1.0f, 0.85f, 0.2f, 0.8f});
+    dot.setCornerRadius(p.size.y * 0.5f);
+    obj.addComponent<BlinkEffect>().pImage = &dot;
+    obj.setActive(false);
+    return obj;
 }
 
 }  // namespace content

@@ -365,6 +365,8 @@ void GameController::updateAvailableUpgradesAndItems() {
         levelProgress->resetWeaponsButton();
         levelProgress->showAvailableUpgrades();
         levelProgress->showAvailableItems();
+        // The badge counts the hints: it follows them rather than keep the count from before the shop.
+        levelProgress->showNotification();
     }
 }
 

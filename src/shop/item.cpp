@@ -1,5 +1,6 @@
 #include "shop/item.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -33,10 +34,10 @@ int Item::upgradeLevelCount() const {
 
 int Item::upgradeCostFor(int price, int level, int multiplier) {
     const int64_t p = price > 1000 ? price : 1000;
-    const int64_t cost = static_cast<int64_t>(multiplier) * (static_cast<int64_t>(level) * (p / 2) + p / 4);
-    if (cost > INT_MAX) return INT_MAX;
-    if (cost < INT_MIN) return INT_MIN;
-    return static_cast<int>(cost);
+    const int64_t perLevel = static_cast<int64_t>(std::max(level, 0)) * (p / 2) + p / 4;  // below 2^62
+    const int64_t times = std::max(multiplier, 1);
+    if (perLevel > INT_MAX / times) return INT_MAX;
+    return static_cast<int>(perLevel * times);
 }
 
 void Item::setShown(std::string_view path, bool on) const {
@@ -64,7 +65,8 @@ bool Item::ownedByDefault() const {
 }
 
 void Item::updateUpgradeCost() {
-    upgradeLevel = prefs().getInt(keys::weaponUpgrade(itemID), keys::WeaponUpgradeDefault);
+    // A negative saved level (a damaged save) counts as none, as the weapon counts it: no upgrade is free.
+    upgradeLevel = std::max(0, prefs().getInt(keys::weaponUpgrade(itemID), keys::WeaponUpgradeDefault));
     if (upgradeCostMultiplier <= 0) upgradeCostMultiplier = 1;
     upgradeCost = upgradeCostFor(itemPrice, upgradeLevel, upgradeCostMultiplier);
 }

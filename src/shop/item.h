@@ -56,7 +56,7 @@ public:
     std::string ownedKey() const;
     std::string equippedKey() const;
     // cost = multiplier * (level * (P / 2) + P / 4) with P = max(price, 1000), held at the largest int
-    // instead of wrapping.
+    // instead of wrapping; a level below 0 counts as 0 and a multiplier below 1 as 1.
     static int upgradeCostFor(int price, int level, int multiplier);
 
     void setShown(std::string_view path, bool on) const;

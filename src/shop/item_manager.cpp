@@ -144,7 +144,10 @@ void ItemManager::equipItem(Item* newItem) {
     if (!newItem) return;
     engine::Prefs& prefs = app().prefs();
     for (Item* item : items()) {
-        if (!item->canBeEquipped()) continue;
+        // Owned as saved too: an item of a category not opened in this scene has not read its key yet, and
+        // left equipped it would equip itself again when its category opens.
+        const bool owned = item->owned || prefs.getInt(item->ownedKey(), keys::ItemOwnedDefault) == 1;
+        if (!owned && item->itemPrice != 0) continue;
         if (auto* look = item->getComponent<engine::RoundedImage>()) look->setColor(kUnequippedColor);
         item->setShown("EquipButton", true);
         item->setShown("SelectedText", false);

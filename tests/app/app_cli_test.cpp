@@ -254,3 +254,38 @@ TEST_F(AppCli, CheckContentPassesTheShippedFilesAndNamesABrokenOne) {
 }
 
 }  // namespace
+
+TEST_F(AppCli, ShopBuysAndUpgradesTheGunCarriedIntoTheLevel) {
+    ASSERT_EQ(run("prefs set CurrentLevel 3 --prefs " + prefs).code, 0);
+    ASSERT_EQ(run("prefs set Money 5000 --prefs " + prefs).code, 0);
+
+    // The shop open over the window between levels: START is out of reach, for taps and scripts alike.
+    Outcome blocked = run(headless("--scene Game --seconds 1 --script " + scenario("shop_start_blocked.json")));
+    EXPECT_NE(blocked.code, 0);
+    EXPECT_NE(blocked.err.find("no shown, pressable button LevelProgressWindow/StartButton"), std::string::npos)
+        << blocked.err;
+
+    // Dual pistols for 1500, then their first upgrade for 375: the dialog asks each time.
+    Outcome bought = run(headless("--scene Game --seconds 2.2 --dump-state --script " + scenario("shop_buy_upgrade.json")));
+    ASSERT_EQ(bought.code, 0) << bought.err;
+    nlohmann::json s = bought.state();
+    EXPECT_EQ(s["prefs"]["Money"], 3125);
+    EXPECT_EQ(s["prefs"]["WeaponIndex"], 1);
+    EXPECT_EQ(s["prefs"]["WeaponUpgrade_1"], 1);
+    EXPECT_EQ(s["texts"]["WeaponWindow/ItemPanel/Header/Coins/Text"], "3,125");
+    EXPECT_EQ(s["texts"]["WeaponWindow/ItemPanel/Viewport/Items/Dual Pistols/MagCapacityText"], "Mag Capacity: 28(+4)");
+    for (const auto& b : s["buttons"]) EXPECT_EQ(b.get<std::string>().rfind("WeaponWindow/", 0), 0u) << b;
+
+    // The same from a fresh save, then into play: the upgraded pair is drawn with its larger magazine.
+    const std::string fresh = (dir / "fresh.db").string();
+    ASSERT_EQ(run("prefs set CurrentLevel 3 --prefs " + fresh).code, 0);
+    ASSERT_EQ(run("prefs set Money 5000 --prefs " + fresh).code, 0);
+    Outcome played = run("--headless --prefs " + fresh + " --scene Game --seconds 3.6 --dump-state --script " +
+                         scenario("shop_then_play.json"));
+    ASSERT_EQ(played.code, 0) << played.err;
+    s = played.state();
+    EXPECT_EQ(s["gameState"], 4);
+    EXPECT_EQ(s["weapon"]["index"], 1);
+    EXPECT_EQ(s["weapon"]["bullets"], 28);
+    EXPECT_EQ(s["prefs"]["Money"], 3125);
+}
