@@ -11,6 +11,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "app/script.h"
@@ -99,6 +100,7 @@ struct Options {
     bool autoplay = false;
     bool untilLevelEnd = false;
     std::string now;
+    std::vector<std::string> settings;  // KEY=VALUE, over content/settings.json
 };
 
 // The level end window is up, won or lost.
@@ -189,6 +191,8 @@ int runGame(Options o) {
     config.prefsPath = o.prefsPath;
     config.seed = o.seed;
     config.contentDir = o.contentDir;
+    // A window runs at the real pace, and so do the advert and consent services behind it.
+    config.realTimeServices = !o.headless;
     if (!o.platform.empty()) {
         auto id = engine::parsePlatform(o.platform);
         if (!id) return fail("--platform: unknown platform \"" + o.platform + "\"");
@@ -209,6 +213,11 @@ int runGame(Options o) {
     content::GameContent gameContent;
     engine::Settings settings;
     if (!loadContent(o.contentDir, gameContent, settings, error)) return fail(error);
+    for (const std::string& entry : o.settings) {
+        const auto eq = entry.find('=');
+        if (eq == std::string::npos || eq == 0) return fail("--setting: \"" + entry + "\" is not KEY=VALUE");
+        settings.set(entry.substr(0, eq), entry.substr(eq + 1));
+    }
     if (o.checkContent) {
         std::cout << "content OK: " << gameContent.levels.size() << " levels\n";
         return 0;
@@ -285,6 +294,7 @@ int run(int argc, char** argv) {
     cli.add_option("--content", o.contentDir, "Content folder");
     cli.add_option("--log", o.logPath, "Also write the log to this file");
     cli.add_option("--now", o.now, "Set the wall clock (UTC), e.g. 2027-01-01T08:00:00Z");
+    cli.add_option("--setting", o.settings, "KEY=VALUE over content/settings.json (repeatable)");
     cli.add_flag("--dump-state", o.dumpState, "Print the final state as one STATE {...} line");
     cli.add_flag("--check-content", o.checkContent, "Check every content file and exit");
     cli.add_option("--screenshot", o.screenshotPath,

@@ -87,6 +87,7 @@ void registerGamePictures() {
     if (library.find("screen_damage")) return;
     library.add("screen_damage", damageOverlay());
     library.add("cutscene_01", roadAtDusk());
+    library.add("splash", roadAtDusk());
 }
 
 }  // namespace content

@@ -4,6 +4,11 @@
 #include "effects/particle_manager.h"
 #include "ads/ad_mob_ads.h"
 #include "ads/ad_mob_ads_initializer.h"
+#include "ads/ad_mob_banner.h"
+#include "ads/ad_platforms.h"
+#include "ads/banner_while_shown.h"
+#include "ads/ump_manager.h"
+#include "content/ad_windows.h"
 #include "content/forest_templates.h"
 #include "content/horse_templates.h"
 #include "content/level_progress_window.h"
@@ -56,9 +61,7 @@ void registerScenes(engine::App& app, const content::GameContent& content) {
 
 void buildStartup(engine::Scene& scene) {
     engine::UiSystem::of(scene);
-    engine::GameObject& window = content::makeWindow(scene, "SplashWindow");
-    content::makePanel(scene, window, "Backdrop", {0.0f, 0.0f, 0.0f, 1.0f});
-    content::makeLabel(scene, window, "Title", "UNDEAD TRAIL", {{0.5f, 0.5f}, {0.0f, 0.0f}, {800.0f, 120.0f}}, 72);
+    content::buildSplashWindow(scene);
     scene.createObject("AdMobAdsInitializer").addComponent<AdMobAdsInitializer>();
 }
 
@@ -71,6 +74,11 @@ void buildMainMenu(engine::Scene& scene) {
     content::makeButton(scene, window, "PlayButton", "PLAY", {{0.5f, 0.4f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
                         [&app] { app.scenes().load("Game"); });
     content::makeSoundButton(scene, window, {{1.0f, 1.0f}, {-150.0f, -60.0f}, {240.0f, 70.0f}});
+    // Consent is asked here rather than in the start-up scene, which the advertising start-up may leave
+    // before the consent service has answered.
+    scene.createObject("UmpManager").addComponent<UmpManager>();
+    if (isAdvertPlatform(app.platform().id()))
+        scene.createObject("AdMobBanner").addComponent<AdMobBanner>().adPosition = engine::ads::AdPosition::Bottom;
 }
 
 void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
@@ -150,6 +158,7 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
 
     // Between levels: the level row, the shop's hints and the way into play.
     LevelProgress& progress = content::buildLevelProgressWindow(scene, gc);
+    progress.gameObject().addComponent<BannerWhileShown>();
 
     // The level end window.
     engine::GameObject& end = content::makeWindow(scene, "LevelEndWindow");
@@ -174,6 +183,7 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     content::makeButton(scene, end, "MainMenuButton", "MENU", {{0.5f, 0.08f}, {0.0f, 0.0f}, {280.0f, 70.0f}},
                         [c] { c->loadMainMenu(); });
     end.addComponent<LevelEndButtons>();
+    content::addRewardedOffer(scene, end, gc);
     gc.levelEndWindow = &end;
 
     // The cutscene panel: the picture, and a tap to go on.

@@ -1,6 +1,11 @@
 #include "engine/core/app.h"
 
 #include <algorithm>
+#include <filesystem>
+
+#include "engine/ads/desktop_ads.h"
+#include "engine/ads/desktop_consent.h"
+#include "engine/ads/service_worker.h"
 
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
@@ -14,11 +19,19 @@ App::App(AppConfig config)
       platform_(config_.platform),
       scenes_(*this) {
     if (config_.now) wallClock_.set(*config_.now);
+    serviceWorker_ = std::make_unique<ads::ServiceWorker>(config_.realTimeServices ? ads::ServiceWorker::Clock::Real
+                                                                                   : ads::ServiceWorker::Clock::Stepped);
+    ads_ = std::make_unique<ads::DesktopAdsSdk>(*serviceWorker_, mainThread_, adPresenter_, settings_, config_.seed);
+    // The consent answer lives beside the store: prefs.db keeps it in prefs.consent.json.
+    const std::string record = std::filesystem::path(prefs_->path()).replace_extension(".consent.json").string();
+    consent_ = std::make_unique<ads::DesktopConsentSdk>(*serviceWorker_, mainThread_, adPresenter_, settings_, record);
 }
 
 App::~App() {
-    // Scenes go before the services their components use.
+    // Scenes go before the services their components use; the services' thread stops before they go.
     scenes_.unload();
+    serviceWorker_.reset();
+    mainThread_.clear();
 }
 
 void App::frame(float realDt) {
@@ -30,6 +43,13 @@ void App::frame(float realDt) {
     time_.deltaTime = std::min(realDt * std::max(0.0f, time_.timeScale), Time::kMaxFrameStep);
     time_.time += time_.deltaTime;
     ++time_.frameCount;
+
+    // The fixed point where the other threads' answers meet the frame: the services catch up with the
+    // app's clock (at once on the stepped clock), then what they handed over runs, then anything they have on
+    // screen takes its input before the scene sees it.
+    serviceWorker_->advanceTo(time_.unscaledTime);
+    mainThread_.drain();
+    adPresenter_.frame(*this);
 
     stepsLastFrame_ = 0;
     if (Scene* scene = scenes_.active()) {

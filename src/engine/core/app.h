@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/ads/ad_presenter.h"
+#include "engine/core/main_thread_queue.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/settings.h"
@@ -19,6 +21,11 @@ namespace engine {
 
 class Prefs;
 class Scene;
+namespace ads {
+class AdsSdk;
+class ConsentSdk;
+class ServiceWorker;
+}  // namespace ads
 
 struct AppConfig {
     std::string prefsPath;  // empty: the user's data directory
@@ -26,6 +33,9 @@ struct AppConfig {
     PlatformId platform = buildPlatform();
     std::string contentDir = UT_CONTENT_DIR;
     std::optional<WallTime> now{};  // the wall clock starts here instead of the system's time
+    // The advertising and consent stand-ins answer on the steady clock (windowed play) instead of the
+    // app's own clock, which keeps headless runs and tests repeatable.
+    bool realTimeServices = false;
 };
 
 // The services that outlive scenes, and the frame loop that drives the active scene.
@@ -50,6 +60,12 @@ public:
     WallClock& wallClock() { return wallClock_; }
     const std::string& contentDir() const { return config_.contentDir; }
     Scene* activeScene() const { return scenes_.active(); }
+    // Work handed to the main thread by other threads; drained once a frame, before the scene's frame.
+    MainThreadQueue& mainThread() { return mainThread_; }
+    ads::AdsSdk& ads() { return *ads_; }
+    ads::ConsentSdk& consent() { return *consent_; }
+    ads::AdPresenter& adPresenter() { return adPresenter_; }
+    ads::ServiceWorker& serviceWorker() { return *serviceWorker_; }
 
     // One frame of `realDt` real seconds: input, physics steps, frame ticks, delayed calls, sequences,
     // deferred destruction, then a requested scene load.
@@ -70,6 +86,11 @@ private:
     RenderTargets renderTargets_;
     WallClock wallClock_;
     SceneManager scenes_;
+    MainThreadQueue mainThread_;
+    ads::AdPresenter adPresenter_;
+    std::unique_ptr<ads::ServiceWorker> serviceWorker_;
+    std::unique_ptr<ads::AdsSdk> ads_;
+    std::unique_ptr<ads::ConsentSdk> consent_;
     std::function<void()> afterFrame_;
     int stepsLastFrame_ = 0;
 };

@@ -16,6 +16,7 @@ void Input::queueKey(const std::string& name, bool down) {
 }
 
 void Input::beginFrame() {
+    suppressed_ = false;
     // Touches that ended last frame are gone; the others stand still unless an event moves them.
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled; });
     for (auto& t : touches_) {
@@ -60,15 +61,18 @@ void Input::beginFrame() {
     queue_.clear();
 }
 
-bool Input::getMouseButton(int b) const { return b >= 0 && b < 3 && mouseHeld_[b]; }
-bool Input::getMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouseDown_[b]; }
-bool Input::getMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
+bool Input::getMouseButton(int b) const { return !suppressed_ && b >= 0 && b < 3 && mouseHeld_[b]; }
+bool Input::getMouseButtonDown(int b) const { return !suppressed_ && b >= 0 && b < 3 && mouseDown_[b]; }
+bool Input::getMouseButtonUp(int b) const { return !suppressed_ && b >= 0 && b < 3 && mouseUp_[b]; }
 
 bool Input::getKey(std::string_view name) const {
+    if (suppressed_) return false;
     auto it = keysHeld_.find(name);
     return it != keysHeld_.end() && it->second;
 }
-bool Input::getKeyDown(std::string_view name) const { return keysDown_.find(name) != keysDown_.end(); }
+bool Input::getKeyDown(std::string_view name) const {
+    return !suppressed_ && keysDown_.find(name) != keysDown_.end();
+}
 
 float Input::getAxis(std::string_view name) const {
     if (name != "Horizontal") return 0.0f;

@@ -34,10 +34,14 @@ public:
 
     // Applies the queued events; called once at the start of every frame.
     void beginFrame();
+    // Hides this frame's touches, buttons and keys from every reader (a full-screen advert or dialog has
+    // taken them); the held state is still tracked, and the next frame is seen normally.
+    void suppressFrame() { suppressed_ = true; }
+    bool suppressed() const { return suppressed_; }
 
     // --- read by the game ---
-    const std::vector<Touch>& touches() const { return touches_; }
-    int touchCount() const { return static_cast<int>(touches_.size()); }
+    const std::vector<Touch>& touches() const { return suppressed_ ? noTouches_ : touches_; }
+    int touchCount() const { return static_cast<int>(touches().size()); }
     bool getMouseButton(int button) const;
     bool getMouseButtonDown(int button) const;
     bool getMouseButtonUp(int button) const;
@@ -65,6 +69,8 @@ private:
     };
     std::vector<Event> queue_;
     std::vector<Touch> touches_;
+    std::vector<Touch> noTouches_;
+    bool suppressed_ = false;
     std::array<bool, 3> mouseHeld_{};
     std::array<bool, 3> mouseDown_{};
     std::array<bool, 3> mouseUp_{};
