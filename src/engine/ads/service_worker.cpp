@@ -5,7 +5,7 @@
 
 namespace engine::ads {
 
-ServiceWorker::ServiceWorker(Clock clock) : clock_(clock) { thread_ = std::thread([this] { run(); }); }
+ServiceWorker::ServiceWorker(Clock clock) : clock_(clock) {}
 
 ServiceWorker::~ServiceWorker() {
     {
@@ -14,7 +14,7 @@ ServiceWorker::~ServiceWorker() {
         jobs_.clear();
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 double ServiceWorker::nowLocked() const {
@@ -37,6 +37,8 @@ void ServiceWorker::schedule(double delaySeconds, std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stop_) return;
+        // The thread starts with the first job: an app that never asks a service runs none.
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         jobs_.emplace(std::make_pair(nowLocked() + std::max(0.0, delaySeconds), nextId_++), std::move(job));
     }
     wake_.notify_all();
@@ -46,6 +48,7 @@ void ServiceWorker::advanceTo(double seconds) {
     if (clock_ != Clock::Stepped) return;
     std::unique_lock<std::mutex> lock(mutex_);
     steppedNow_ = std::max(steppedNow_, seconds);
+    if (!thread_.joinable()) return;
     stepping_ = true;
     wake_.notify_all();
     settled_.wait(lock, [this] { return !stepping_ || stop_; });
