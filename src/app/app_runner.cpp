@@ -219,7 +219,8 @@ int runGame(Options o) {
         settings.set(entry.substr(0, eq), entry.substr(eq + 1));
     }
     if (o.checkContent) {
-        std::cout << "content OK: " << gameContent.levels.size() << " levels\n";
+        std::cout << "content OK: " << gameContent.levels.size() << " levels, " << gameContent.shop.items.size()
+                  << " shop items\n";
         return 0;
     }
 

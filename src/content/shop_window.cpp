@@ -207,6 +207,12 @@ void addItem(engine::Scene& scene, GameObject& root, const ItemData& data) {
     item.gameLevelNeeded = data.gameLevelNeeded;
     item.upgradeCostMultiplier = data.upgradeCostMultiplier;
 
+    GameObject& back = uiObject(scene, obj, "PictureBack");
+    auto& backRect = rectOf(back);
+    backRect.setAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+    backRect.setAnchoredPosition({104.0f, -4.0f});
+    backRect.setSizeDelta({188.0f, 96.0f});
+    rounded(back, {0.62f, 0.64f, 0.6f, 1.0f}, 14.0f);
     engine::Image& picture = makeImage(scene, obj, "Picture", {{0.0f, 0.5f}, {104.0f, -4.0f}, {180.0f, 90.0f}},
                                        {1.0f, 1.0f, 1.0f, 1.0f});
     picture.setPictureName(gunPictureName(data.itemID));

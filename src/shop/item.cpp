@@ -217,6 +217,8 @@ void Item::purchaseItem() {
         updatePurchaseButton();
         return;
     }
+    // Ownership, payment and equipment are one durable change: a crash keeps all of it or none.
+    engine::PrefsBatch purchase(prefs());
     owned = true;
     prefs().setInt(ownedKey(), 1);
     prefs().save();
@@ -239,6 +241,7 @@ void Item::upgradeItem() {
         manager().closeConfirmationDialog();
         return;
     }
+    engine::PrefsBatch upgrade(prefs());
     prefs().setInt(keys::weaponUpgrade(itemID), upgradeLevel);
     prefs().save();
     manager().upgradeItem(this);

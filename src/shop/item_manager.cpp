@@ -143,6 +143,7 @@ void ItemManager::loadPreviousMenu() { loadLevel("MainMenu"); }
 void ItemManager::equipItem(Item* newItem) {
     if (!newItem) return;
     engine::Prefs& prefs = app().prefs();
+    engine::PrefsBatch equip(prefs);
     for (Item* item : items()) {
         // Owned as saved too: an item of a category not opened in this scene has not read its key yet, and
         // left equipped it would equip itself again when its category opens.

@@ -253,8 +253,6 @@ TEST_F(AppCli, CheckContentPassesTheShippedFilesAndNamesABrokenOne) {
     EXPECT_NE(bad.errorLines()[0].find("spawnPoint"), std::string::npos);
 }
 
-}  // namespace
-
 TEST_F(AppCli, ShopBuysAndUpgradesTheGunCarriedIntoTheLevel) {
     ASSERT_EQ(run("prefs set CurrentLevel 3 --prefs " + prefs).code, 0);
     ASSERT_EQ(run("prefs set Money 5000 --prefs " + prefs).code, 0);
@@ -289,3 +287,18 @@ TEST_F(AppCli, ShopBuysAndUpgradesTheGunCarriedIntoTheLevel) {
     EXPECT_EQ(s["weapon"]["bullets"], 28);
     EXPECT_EQ(s["prefs"]["Money"], 3125);
 }
+
+TEST_F(AppCli, CheckContentRejectsAShopItemWhoseWeaponIsMissing) {
+    auto content = dir / "content";
+    std::filesystem::copy(UT_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+    std::ofstream(content / "shop.json") << R"({"categories": [{"categoryName": "A"}], "items": [
+        {"itemName": "Pistol", "itemID": 0, "categoryName": "A", "itemPrice": 0, "gameLevelNeeded": 1, "defaultItem": true},
+        {"itemName": "Cannon", "itemID": 9, "categoryName": "A", "itemPrice": 900, "gameLevelNeeded": 2}]})";
+    Outcome bad = run("--check-content --content " + content.string());
+    EXPECT_NE(bad.code, 0);
+    ASSERT_EQ(bad.errorLines().size(), 1u) << bad.err;
+    EXPECT_NE(bad.errorLines()[0].find("shop.json: items[1].itemID = 9 names no weapon"), std::string::npos)
+        << bad.errorLines()[0];
+}
+
+}  // namespace
