@@ -44,6 +44,7 @@ struct ColliderState {
     RigidBody* body = nullptr;       // the body it moves with, if any
     bool inCompound = false;         // part of body's shape
     bool objectInWorld = false;      // `object` is in the Bullet world
+    int pendingIndex = -1;           // in Impl::pending while `object` waits to enter the Bullet world
     bool awake = true;               // kinematic and active; asleep it is static and skipped against sleepers
     int idleSteps = 0;
     int index = -1;                  // in Impl::colliders
@@ -129,6 +130,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<Collider*> colliders;  // registered
     std::vector<RigidBody*> bodies;    // registered
+    // Loose colliders placed since the Bullet world was last used. A template's parts are placed loose and
+    // then taken by the body built after them; waiting keeps them from entering and leaving Bullet's tree.
+    std::vector<Collider*> pending;
     std::vector<physics_detail::Touch> touches;
     std::vector<uint64_t> previousKeys;
     std::vector<uint64_t> currentKeys;
@@ -145,6 +149,8 @@ struct PhysicsWorld::Impl {
     void bodyChanged(RigidBody& b);
     // Puts a loose collider where its transform is now.
     void placeLoose(Collider& c);
+    // Brings the pending colliders into the Bullet world; called before anything reads it.
+    void insertPending();
 
     // Rules shared by the broadphase, the dispatcher and the contact pass.
     bool pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const;

@@ -244,6 +244,7 @@ unsigned CharacterMover::move(Vec3 motion) {
     PhysicsWorld& world = PhysicsWorld::of(scene());
     CapsuleCollider& cap = collider();
     syncCollider();
+    world.impl().insertPending();
     Transform& t = transform();
     const Vec3 scale = glm::abs(t.lossyScale());
     const btCapsuleShape& shape = fitShape(scale);

@@ -232,6 +232,32 @@ float dampingFor(float drag) {
     return std::clamp(1.0f - keep, 0.0f, 1.0f);
 }
 
+// A body part's shape centre and rotation in the body's frame: in the body's axes, at the world's scale.
+// Found from the local placements between the part and the body, so a crowd of animated bodies does not
+// recompute every part's world placement every step.
+void partInBody(const Collider& c, const GameObject& bodyObject, const Pose& bp, Vec3& position, Quat& rotation) {
+    Vec3 at(0.0f);
+    Quat turn = kIdentityQuat;
+    Vec3 scale(1.0f);
+    const GameObject* o = &c.gameObject();
+    for (; o && o != &bodyObject; o = o->parent()) {
+        const Transform& t = o->transform();
+        at = t.localPosition() + t.localRotation() * (t.localScale() * at);
+        turn = t.localRotation() * turn;
+        scale = t.localScale() * scale;
+    }
+    if (o) {
+        position = bp.scale * at + turn * (c.center() * bp.scale * scale);
+        rotation = glm::normalize(turn);
+        return;
+    }
+    // No longer below the body (an ancestor moved away this frame): from the world placements.
+    const Pose cp = poseOf(c.gameObject());
+    const Quat inv = glm::inverse(bp.rotation);
+    position = inv * (cp.position + cp.rotation * (c.center() * cp.scale) - bp.position);
+    rotation = glm::normalize(inv * cp.rotation);
+}
+
 btTransform bodyTransform(const BodyState& bs, const Pose& p) {
     return btTransform(toBt(p.rotation), toBt(p.position + p.rotation * bs.comOffset));
 }
@@ -278,6 +304,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<Dispatcher>(config.get(), *this);
     broadphase = std::make_unique<btDbvtBroadphase>();
+    broadphase->setVelocityPrediction(0.5f);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(toBt(gravity));
@@ -425,6 +452,12 @@ void PhysicsWorld::Impl::leave(Collider& c) {
         world->removeCollisionObject(s.object.get());
         s.objectInWorld = false;
     }
+    if (s.pendingIndex >= 0) {
+        pending[s.pendingIndex] = pending.back();
+        pending[s.pendingIndex]->detail().pendingIndex = s.pendingIndex;
+        pending.pop_back();
+        s.pendingIndex = -1;
+    }
     if (s.body) std::erase(s.body->detail().members, &c);
     s.body = nullptr;
 }
@@ -442,16 +475,27 @@ void PhysicsWorld::Impl::place(Collider& c, const RigidBody* builtLater) {
         if (body != builtLater) rebuildBody(*body);
         return;
     }
-    s.object->setCollisionShape(s.shape.get());
-    int flags = s.object->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    s.object->setCollisionFlags(c.isTrigger() ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE : flags);
-    setAwake(s, true);
-    s.pose = poseOf(c.gameObject());
-    btTransform t = looseTransform(c, s, s.pose);
-    s.object->setWorldTransform(t);
-    s.object->setInterpolationWorldTransform(t);
-    world->addCollisionObject(s.object.get(), kAllFilter, kAllFilter);
-    s.objectInWorld = true;
+    s.pendingIndex = static_cast<int>(pending.size());
+    pending.push_back(&c);
+}
+
+void PhysicsWorld::Impl::insertPending() {
+    for (Collider* c : pending) {
+        ColliderState& s = c->detail();
+        s.pendingIndex = -1;
+        s.pose = poseOf(c->gameObject());
+        if (c->shape() != Collider::Shape::Terrain && !(s.pose.scale == s.shapeScale)) buildShape(*c);  // rescaled
+        s.object->setCollisionShape(s.shape.get());
+        int flags = s.object->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        s.object->setCollisionFlags(c->isTrigger() ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE : flags);
+        setAwake(s, true);
+        btTransform t = looseTransform(*c, s, s.pose);
+        s.object->setWorldTransform(t);
+        s.object->setInterpolationWorldTransform(t);
+        world->addCollisionObject(s.object.get(), kAllFilter, kAllFilter);
+        s.objectInWorld = true;
+    }
+    pending.clear();
 }
 
 void PhysicsWorld::Impl::placeLoose(Collider& c) {
@@ -479,7 +523,6 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     while (bs.compound->getNumChildShapes() > 0) bs.compound->removeChildShapeByIndex(bs.compound->getNumChildShapes() - 1);
 
     const Pose bp = poseOf(b.gameObject());
-    const Quat inv = glm::inverse(bp.rotation);
     struct Part {
         Vec3 position;
         Quat rotation;
@@ -491,9 +534,9 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     Vec3 weighted(0.0f);
     for (Collider* c : bs.colliders) {
         const ColliderState& s = c->detail();
-        Pose cp = poseOf(c->gameObject());
-        Vec3 world = cp.position + cp.rotation * (c->center() * cp.scale);
-        parts.push_back({inv * (world - bp.position), glm::normalize(inv * cp.rotation), &s});
+        Part& part = parts.emplace_back();
+        part.state = &s;
+        partInBody(*c, b.gameObject(), bp, part.position, part.rotation);
         volume += s.volume;
         weighted += s.volume * parts.back().position;
     }
@@ -563,15 +606,14 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
 void PhysicsWorld::Impl::followParts(RigidBody& b, const Pose& bp) {
     // Colliders on child objects (a zombie's limbs) may be animated relative to the body.
     BodyState& bs = b.detail();
-    const Quat inv = glm::inverse(bp.rotation);
     bool moved = false;
     for (size_t i = 0; i < bs.colliders.size(); ++i) {
         const Collider& c = *bs.colliders[i];
         if (&c.gameObject() == &b.gameObject()) continue;
-        Pose cp = poseOf(c.gameObject());
-        Vec3 position = inv * (cp.position + cp.rotation * (c.center() * cp.scale) - bp.position);
-        Quat rotation = glm::normalize(inv * cp.rotation);
-        // Rounding in the world placement is no movement.
+        Vec3 position;
+        Quat rotation;
+        partInBody(c, b.gameObject(), bp, position, rotation);
+        // Rounding is no movement.
         if (glm::length(position - bs.partPositions[i]) < 1e-4f &&
             std::fabs(glm::dot(rotation, bs.partRotations[i])) > 1.0f - 1e-7f)
             continue;
@@ -692,6 +734,7 @@ void PhysicsWorld::Impl::pushTransforms(bool countIdle) {
         if (!(poseOf(c.gameObject()) == s.pose)) placeLoose(c);
         else if (countIdle && s.awake && ++s.idleSteps >= kIdleStepsToSleep) setAwake(s, false);
     }
+    insertPending();
     for (RigidBody* b : bodies) {
         BodyState& bs = b->detail();
         btRigidBody& rb = *bs.body;
@@ -946,6 +989,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, unsig
     Vec3 dir;
     float length;
     if (!rayArguments(*impl_, origin, direction, maxDistance, dir, length)) return false;
+    impl_->insertPending();
     btVector3 from = toBt(origin);
     btVector3 to = toBt(origin + dir * length);
     ClosestRay cb(RayFilter{layerMask, hitTriggers}, from, to, length, &hit);
@@ -959,6 +1003,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, fl
     Vec3 dir;
     float length;
     if (!rayArguments(*impl_, origin, direction, maxDistance, dir, length)) return hits;
+    impl_->insertPending();
     btVector3 from = toBt(origin);
     btVector3 to = toBt(origin + dir * length);
     hits.reserve(8);
