@@ -4,7 +4,8 @@
 // A point is {"position": [x, y, z], "rotation": [pitch, yaw, roll]}; rotation (degrees) may be left out.
 // The route runs from spawnPoint along +Z. Top-level keys (only spawnPoint is required):
 //   "isNight"          bool, default false
-//   "spawnPoint"       point
+//   "spawnPoint"       point: where the rider's body (the middle of its capsule) starts, 1.25 above the
+//                      route's ground; step targets stand at the same height
 //   "stepKills"        [int, ...]  cumulative kills that finish each step, >= 1, strictly increasing
 //   "stepTargets"      [point, ...] where the player rides after each step, one per stepKills entry
 //   "cutscene"         {"image": "cutscene_01"}

@@ -70,10 +70,11 @@ const std::vector<PartShape>& partShapes() {
         {"ArmL", {-0.3f, 1.38f, 0.0f}, {0.0f, 0.0f, 0.15f}, {0.12f, 0.12f, 0.3f}, kShirt},
         {"ForeArmL", {-0.3f, 1.38f, 0.3f}, {0.0f, 0.0f, 0.14f}, {0.1f, 0.1f, 0.28f}, kSkin},
         {"HandL", {-0.3f, 1.38f, 0.58f}, {0.0f, 0.0f, 0.06f}, {0.1f, 0.06f, 0.12f}, kSkin},
-        {"LegR", {0.12f, 0.9f, 0.0f}, {0.0f, -0.22f, 0.0f}, {0.16f, 0.44f, 0.16f}, kTrousers},
-        {"KneeR", {0.12f, 0.46f, 0.0f}, {0.0f, -0.23f, 0.0f}, {0.14f, 0.46f, 0.14f}, kTrousers},
-        {"LegL", {-0.12f, 0.9f, 0.0f}, {0.0f, -0.22f, 0.0f}, {0.16f, 0.44f, 0.16f}, kTrousers},
-        {"KneeL", {-0.12f, 0.46f, 0.0f}, {0.0f, -0.23f, 0.0f}, {0.14f, 0.46f, 0.14f}, kTrousers},
+        // The legs meet in the middle: a shot between them strikes one rather than passing through.
+        {"LegR", {0.1f, 0.9f, 0.0f}, {0.0f, -0.22f, 0.0f}, {0.2f, 0.44f, 0.18f}, kTrousers},
+        {"KneeR", {0.1f, 0.46f, 0.0f}, {0.0f, -0.23f, 0.0f}, {0.2f, 0.46f, 0.16f}, kTrousers},
+        {"LegL", {-0.1f, 0.9f, 0.0f}, {0.0f, -0.22f, 0.0f}, {0.2f, 0.44f, 0.18f}, kTrousers},
+        {"KneeL", {-0.1f, 0.46f, 0.0f}, {0.0f, -0.23f, 0.0f}, {0.2f, 0.46f, 0.16f}, kTrousers},
     };
     return parts;
 }

@@ -15,6 +15,7 @@
 #include "content/level_template.h"
 #include "content/shop_window.h"
 #include "content/pictures.h"
+#include "content/rider.h"
 #include "content/ui_builder.h"
 #include "content/weapon_templates.h"
 #include "engine/audio/audio_source.h"
@@ -88,14 +89,18 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     engine::GameObject& playerObj = scene.createObject("Player");
     playerObj.setTag("Player");
     playerObj.setLayer(8);
-    playerObj.addComponent<engine::CharacterMover>();
+    // The body's position is the middle of its capsule, which stands on the ground: the reach of zombies,
+    // the drops' aim and the fall at death are all measured from about a rider's waist height.
+    auto& body = playerObj.addComponent<engine::CharacterMover>();
+    body.height = content::kRiderBodyHeight;
+    body.center = engine::Vec3(0.0f);
     playerObj.addComponent<engine::AudioSource>();
     auto& player = playerObj.addComponent<FirstPersonController>();
     player.horseTemplates = content::makeHorseTemplates();
     // Eye height in the saddle.
     engine::GameObject& camera = scene.createObject("Main Camera", &playerObj);
     camera.setTag("MainCamera");
-    camera.transform().setLocalPosition({0.0f, 2.2f, 0.0f});
+    camera.transform().setLocalPosition({0.0f, content::kRiderEyeAboveBody, 0.0f});
     camera.addComponent<engine::Camera>();
     camera.addComponent<CameraShake>();
     // The guns go in before their controller, which collects them when it is created.

@@ -212,9 +212,10 @@ void Zombie_AI::attackPlayer() {
         fwd.y = 0.0f;
         if (glm::length(fwd) > 1e-4f) fwd = glm::normalize(fwd);
         const engine::Vec3 pos = tr.position();
-        // The step-in is horizontal and the reach 3-D, so a zombie above or below the rider closes in on the
-        // too-close line only from outside; a millimetre short of it keeps float rounding from ever
-        // crossing it, which would kill every zombie right after its first blow.
+        // The step-in is horizontal and the reach 3-D, so a zombie below the rider's body closes in on the
+        // too-close line only from outside, and within a few frames as near as float rounding allows; a
+        // millimetre short of the line keeps that rounding from crossing it, which would kill a zombie
+        // holding at a standing rider after a blow or two (the behaviour tests show both).
         const engine::Vec3 target = pos - (attackDistance - playerDistance_ - 0.2f + 0.001f) * fwd;
         tr.setPosition(pos + (target - pos) * engine::clamp01(60.0f * frameDuration()));
     }

@@ -66,35 +66,58 @@ TEST_F(ZombieBehaviourTest, TriggerDistanceKeepsAFarZombieIdle) {
     }
 }
 
-TEST_F(ZombieBehaviourTest, BlowsComeThreeSecondsApartWithinTheirDamageRange) {
+TEST_F(ZombieBehaviourTest, AStandingRiderIsStruckEveryThreeSecondsByAZombieHoldingOutsideItsReach) {
     zombie->attackPower = 2;
-    // The rider on a rise: the reach is measured in 3-D and the zombie's step-in only horizontally, so it
-    // stays just out of the too-close kill and keeps swinging.
-    engine::GameObject& rise = app->activeScene()->createObject("Rise");
-    rise.transform().setPosition(player->transform().position() + engine::Vec3(0.0f, 0.5f, 0.0f));
-    rise.addComponent<engine::BoxCollider>().setSize({3.0f, 1.0f, 3.0f});
-    player->transform().setPosition(player->transform().position() + engine::Vec3(0.0f, 1.2f, 0.0f));
     runFor(0.5);
+    // The body rides a capsule's half-height above the ground: the 3-D reach meets the zombie's level
+    // step-in from outside the too-close line, so the zombie holds there and keeps swinging.
+    const float rest = player->transform().position().y;
+    EXPECT_GT(rest, 1.0f);
+    EXPECT_LT(rest, 1.4f);
     // Behind the rider, out of the gun's sight.
     placeAhead(-(zombie->attackDistance - 0.1f));
     std::vector<double> blowTimes;
     std::vector<int> damages;
     int last = player->health;
+    float nearest = 1e9f, farthest = 0.0f;
+    engine::Ref<Zombie_AI> alive = zombie;
     for (int i = 0; i < 60 * 13; ++i) {
         app->frame(1.0f / 60.0f);
+        ASSERT_TRUE(alive && !zombie->isDead()) << "killed by the too-close rule after " << blowTimes.size() << " blows";
         if (player->health != last) {
             blowTimes.push_back(app->time().time);
             damages.push_back(last - player->health);
             last = player->health;
         }
+        if (!blowTimes.empty()) {
+            nearest = std::min(nearest, distance());
+            farthest = std::max(farthest, distance());
+        }
     }
-    ASSERT_GE(blowTimes.size(), 3u);
-    EXPECT_FALSE(zombie->isDead());
-    for (size_t i = 1; i < blowTimes.size(); ++i) EXPECT_GE(blowTimes[i] - blowTimes[i - 1], 3.0 - 1e-6);
+    ASSERT_GE(blowTimes.size(), 4u);
+    for (size_t i = 1; i < blowTimes.size(); ++i) EXPECT_NEAR(blowTimes[i] - blowTimes[i - 1], 3.0, 0.02);
     for (int d : damages) {
         EXPECT_GE(d, 2);
         EXPECT_LE(d, 8);
     }
+    EXPECT_GT(nearest, zombie->attackDistance - 0.2f);
+    EXPECT_LT(farthest, zombie->attackDistance - 0.15f);
+}
+
+TEST_F(ZombieBehaviourTest, ARiderAdvancingOnAnAttackingZombieKillsItAtTheNextStep) {
+    runFor(0.5);
+    placeAhead(-(zombie->attackDistance - 0.1f));
+    const int struck = player->health;
+    for (int i = 0; i < 60 && player->health == struck; ++i) app->frame(1.0f / 60.0f);
+    ASSERT_LT(player->health, struck) << "the zombie is attacking";
+    const int before = GameController::ins->stats.killsByContact;
+    // Backing the horse a walk's step per frame toward it.
+    for (int i = 0; i < 3 && !zombie->isDead(); ++i) {
+        player->transform().setPosition(player->transform().position() + engine::Vec3(0.0f, 0.0f, -0.05f));
+        app->frame(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(zombie->isDead());
+    EXPECT_EQ(GameController::ins->stats.killsByContact, before + 1);
 }
 
 TEST_F(ZombieBehaviourTest, ARiderTooCloseKillsTheZombieAndItCounts) {
