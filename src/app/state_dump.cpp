@@ -71,7 +71,8 @@ std::string dumpState(engine::App& app) {
                           {"limbsLost", s.limbsLost},           {"crawlers", s.crawlers},
                           {"killsByBullets", s.killsByBullets}, {"killsByContact", s.killsByContact},
                           {"killsOther", otherKills},           {"damageTaken", s.damageTaken},
-                          {"blowsTaken", s.blowsTaken},         {"lootPickedUp", s.lootPickedUp},
+                          {"blowsTaken", s.blowsTaken},         {"moneyDropsThrown", s.moneyDropsThrown},
+                          {"moneyDropsCaught", s.moneyDropsCaught}, {"lootPickedUp", s.lootPickedUp},
                           {"lootBanked", s.lootBanked}};
     }
 

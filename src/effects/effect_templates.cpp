@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "effects/drop_flight.h"
 #include "effects/particle_effect.h"
 #include "effects/particle_manager.h"
 #include "effects/pickup_health.h"
@@ -62,8 +63,7 @@ engine::Template drop(const char* name, const char* tag, engine::Vec3 size, engi
                 engine::GameObject& o = scene.createObject(name);
                 o.setTag(tag);
                 o.addComponent<Pickup>();
-                // Thrown from 15 m ahead and 3 m up with impulses of 10 and 5, this mass lands the arc on the rider.
-                o.addComponent<engine::RigidBody>().setMass(0.75f);
+                o.addComponent<engine::RigidBody>().setMass(drop_flight::kMass);
                 o.addComponent<engine::BoxCollider>().setSize(size);
                 auto& r = o.addComponent<engine::MeshRenderer>();
                 r.mesh = boxMesh(std::string("drop:") + name, size, color);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/drop_flight.h"
 #include "effects/particle_effect.h"
 #include "effects/pickup_health.h"
 #include "effects/pickup_money.h"
@@ -16,6 +17,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/particles.h"
 #include "game_flow/game_controller.h"
+#include "game_flow/level_stats.h"
 #include "player/first_person_controller.h"
 
 void ParticleManager::created() {
@@ -96,8 +98,9 @@ engine::GameObject* ParticleManager::throwDrop(const engine::Template& drop, eng
         obj.transform().lookAt(GameController::ins->player->transform().position());
     if (auto* body = obj.getComponent<engine::RigidBody>()) {
         engine::Vec3 d = to - start;
-        if (glm::length(d) > 1e-4f) body->addForce(glm::normalize(d) * 10.0f, engine::ForceMode::Impulse);
-        body->addForce(engine::Vec3(0.0f, 5.0f, 0.0f), engine::ForceMode::Impulse);
+        if (glm::length(d) > 1e-4f)
+            body->addForce(glm::normalize(d) * drop_flight::kThrowImpulse, engine::ForceMode::Impulse);
+        body->addForce(engine::Vec3(0.0f, drop_flight::kLiftImpulse, 0.0f), engine::ForceMode::Impulse);
     }
     // Through the player's body, collected on contact.
     if (auto* box = obj.getComponent<engine::BoxCollider>()) box->setTrigger(true);
@@ -123,5 +126,6 @@ engine::GameObject* ParticleManager::throwMoney(engine::Vec3 start, engine::Vec3
     engine::GameObject* obj = throwDrop(money, start, to);
     if (obj)
         if (auto* p = obj->getComponent<PickupMoney>()) p->amount = amount;
+    if (LevelStats* stats = levelStats(); stats && obj) stats->moneyDropsThrown += 1;
     return obj;
 }

@@ -34,6 +34,11 @@ void setText(engine::Text* label, const std::string& text) {
 
 LevelStats* levelStats() { return GameController::ins ? &GameController::ins->stats : nullptr; }
 
+engine::GameObject* GameController::pendingStepTarget() const {
+    Level* l = level.get();
+    return stepStartTime >= 0.0 && l ? l->getCurrentStepTarget() : nullptr;
+}
+
 void GameController::created() {
     app().platform().setScreenNeverSleep(true);
     ins = this;
@@ -193,6 +198,7 @@ void GameController::OnZombieKilled(Zombie_AI* zombie) {
     Level* l = level.get();
     if (l && zombiesKilled == l->getCurrentStepKills()) {
         invoke(&GameController::startLevelStep, 1.0f, "startLevelStep");
+        stepStartTime = app().time().time + 1.0;
         return;
     }
     if (zombiesKilled >= totalZombies) OnLevelCompletedAnimation();
@@ -203,8 +209,11 @@ void GameController::addSpawnedZombie(Zombie_AI* zombie) {
 }
 
 void GameController::startLevelStep() {
+    stepStartTime = -1.0;
     Level* l = level.get();
     if (!l) return;
+    // A dead body does not ride on.
+    if (player && player->bDead) return;
     if (player) player->startLevelStep(l->getCurrentStepTarget());
     l->nextStep();
 }
@@ -226,7 +235,11 @@ void GameController::beginLevelEnd(int animationState) {
         invoke(&GameController::OnLevelFailed, 2.0f, "OnLevelFailed");
 }
 
-void GameController::OnLevelCompletedAnimation() { beginLevelEnd(LEVEL_COMPLETED_ANIMATION); }
+void GameController::OnLevelCompletedAnimation() {
+    // A rider who has fallen has lost, whatever the zombies dying around the body or a trigger say.
+    if (player && player->bDead) return;
+    beginLevelEnd(LEVEL_COMPLETED_ANIMATION);
+}
 void GameController::OnLevelFailedAnimation() { beginLevelEnd(LEVEL_FAILED_ANIMATION); }
 
 void GameController::OnLevelCompleted() {

@@ -70,12 +70,15 @@ public:
     int startOverLevel = 3;
     bool bStartOver = false;
     LevelStats stats;
+    double stepStartTime = -1.0;  // when the step travel asked for by the last kill begins; -1: none pending
 
     void created() override;
     void started() override;
     void destroyed() override;
 
     bool isGameRunning() const { return gameState == RUNNING; }
+    // The level end window is up and "Money" holds this level's loot.
+    bool isLootBanked() const { return gameState == LEVEL_COMPLETED || gameState == LEVEL_FAILED; }
     void OnZombieKilled(Zombie_AI* zombie);
     void addSpawnedZombie(Zombie_AI* zombie);
     void OnLevelCompletedAnimation();
@@ -100,6 +103,8 @@ public:
     int getCurrentLevel() const { return currentLevel; }
     FirstPersonController* getPlayer() const { return player; }
     int getZombieCount() const { return static_cast<int>(zombies.size()); }
+    // The target of the step travel that is about to start, or null.
+    engine::GameObject* pendingStepTarget() const;
 
     // Delayed calls.
     void startLevelStep();

@@ -14,6 +14,8 @@ struct LevelStats {
     int killsByTimeout = 0;                  // spawned zombies that died of old age
     int damageTaken = 0;                     // health lost to blows
     int blowsTaken = 0;
+    int moneyDropsThrown = 0;
+    int moneyDropsCaught = 0;
     int lootPickedUp = 0;
     int lootBanked = 0;
 };

@@ -108,6 +108,9 @@ public:
     void resetTransformAngles() { firstRun = true; }
 
     engine::GameObject* cameraObject() const;
+    // Where the body will be `seconds` from now if it keeps riding as it does: the walk, the step travel
+    // under way or the one a finished step is about to start. Thrown drops are aimed with it.
+    engine::Vec3 positionAfter(float seconds) const;
 
     // Health, loot, pickups and death (first_person_controller_health.cpp).
     void damage(int amount);

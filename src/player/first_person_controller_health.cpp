@@ -62,8 +62,14 @@ void FirstPersonController::addhealth(int amount) {
 }
 
 void FirstPersonController::addMoney(int amount) {
+    // The level's end window has banked the loot and shows it: later money is left where it falls, so the
+    // figure shown is the figure saved.
+    if (GameController::ins && GameController::ins->isLootBanked()) return;
     lootedMoney += amount;
-    if (LevelStats* stats = levelStats()) stats->lootPickedUp += amount;
+    if (LevelStats* stats = levelStats()) {
+        stats->lootPickedUp += amount;
+        stats->moneyDropsCaught += 1;
+    }
     if (GameController::ins) GameController::ins->lootedMoney = lootedMoney;
     playSound(&SoundManager::pickupMoneySound);
 }

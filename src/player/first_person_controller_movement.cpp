@@ -24,6 +24,28 @@ engine::Quat levelled(const engine::Quat& q) {
 
 }  // namespace
 
+engine::Vec3 FirstPersonController::positionAfter(float seconds) const {
+    engine::Vec3 p = transform().position();
+    if (dieAnimation) return p;
+    engine::Vec3 walk(0.0f);
+    if (engine::CharacterMover* mover = m_CharacterMover.get(); mover && bWalking) walk = mover->velocity();
+    walk.y = 0.0f;
+    // The glide runs at 15 units per second and ends within a unit of its target.
+    auto glide = [](engine::Vec3 from, const engine::GameObject* to, float time) {
+        if (!to || time <= 0.0f) return from;
+        const engine::Vec3 d = to->transform().position() - from;
+        const float length = glm::length(d);
+        if (length <= 1.0f) return from;
+        return from + d / length * std::min(time * 15.0f, length - 1.0f);
+    };
+    if (processingStep) return glide(p, stepTarget.get(), seconds) + walk * seconds;
+    const GameController* gc = GameController::ins;
+    const engine::GameObject* pending = gc ? gc->pendingStepTarget() : nullptr;
+    if (!pending || processingStepAngle) return p + walk * seconds;
+    const float wait = std::clamp(static_cast<float>(gc->stepStartTime - app().time().time), 0.0f, seconds);
+    return glide(p + walk * wait, pending, seconds - wait) + walk * (seconds - wait);
+}
+
 void FirstPersonController::stepTravel(float dt) {
     engine::GameObject* t = stepTarget.get();
     if (!t) return;

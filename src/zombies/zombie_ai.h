@@ -86,7 +86,7 @@ private:
     void setSpeedMultiplier(float value);
     int removeBodyParts(engine::GameObject* bodyPart, engine::Vec3 hitPoint, int damage);
     void removePart(engine::GameObject* bodyPart, const char* sibling1, const char* sibling2);
-    void startCrawling(engine::GameObject* bodyPart, bool doubleScale);
+    void startCrawling(engine::GameObject* bodyPart);
     void goreEffects(engine::Vec3 hitPoint);
     void bloodEffect(engine::Vec3 hitPoint);
     void throwMagazine();

@@ -1,6 +1,7 @@
 // Hits, limb loss, the crawl transition, death and drops.
 #include <cstring>
 
+#include "effects/drop_flight.h"
 #include "effects/particle_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
@@ -10,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/character_mover.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "game_flow/game_controller.h"
 #include "game_flow/level_stats.h"
 #include "player/first_person_controller.h"
@@ -93,7 +95,9 @@ void Zombie_AI::removePart(engine::GameObject* bodyPart, const char* sibling1, c
             if (engine::GameObject* s = parts->child(name)) s->setActive(false);
 }
 
-void Zombie_AI::startCrawling(engine::GameObject* bodyPart, bool doubleScale) {
+// Every leg loss lowers the model the same way; a left knee does not double its size (a zombie twice as
+// big crawling out of a shot-off knee is a fault, not a feature).
+void Zombie_AI::startCrawling(engine::GameObject* bodyPart) {
     if (bCrawl_) return;
     forceIdle = forceWalk = forceRun = false;
     forceCrawl = bCrawl_ = true;
@@ -102,7 +106,6 @@ void Zombie_AI::startCrawling(engine::GameObject* bodyPart, bool doubleScale) {
     if (engine::GameObject* model = parts ? parts->parent() : nullptr) {
         engine::Transform& m = model->transform();
         if (m.localPosition().z < 0.5f) m.setLocalPosition(m.localPosition() + engine::Vec3(0.0f, -1.2f, 0.5f));
-        if (doubleScale) m.setLocalScale(m.localScale() * 2.0f);
     }
     playMoveAnimationImmediate();
     crawlStartTime_ = now();
@@ -129,13 +132,12 @@ int Zombie_AI::removeBodyParts(engine::GameObject* bodyPart, engine::Vec3 hitPoi
         const char* sibling1;
         const char* sibling2;
         bool crawl;
-        bool doubleScale;
     };
     static constexpr Rule kRules[] = {
-        {"ForeArmR", false, "HandR", nullptr, false, false}, {"ForeArmL", false, "HandL", nullptr, false, false},
-        {"ArmR", true, "ForeArmR", "HandR", false, false},   {"ArmL", true, "ForeArmL", "HandL", false, false},
-        {"LegR", true, "KneeR", nullptr, true, false},       {"LegL", true, "KneeL", nullptr, true, false},
-        {"KneeR", true, nullptr, nullptr, true, false},      {"KneeL", true, nullptr, nullptr, true, true},
+        {"ForeArmR", false, "HandR", nullptr, false}, {"ForeArmL", false, "HandL", nullptr, false},
+        {"ArmR", true, "ForeArmR", "HandR", false},   {"ArmL", true, "ForeArmL", "HandL", false},
+        {"LegR", true, "KneeR", nullptr, true},       {"LegL", true, "KneeL", nullptr, true},
+        {"KneeR", true, nullptr, nullptr, true},      {"KneeL", true, nullptr, nullptr, true},
     };
     const std::string& name = bodyPart->name();
     if (name == "Head" && health < 200) {
@@ -150,7 +152,7 @@ int Zombie_AI::removeBodyParts(engine::GameObject* bodyPart, engine::Vec3 hitPoi
         if (r.needsHealthBelow300 && health >= 300) break;
         removePart(bodyPart, r.sibling1, r.sibling2);
         if (LevelStats* stats = levelStats()) stats->limbsLost += 1;
-        if (r.crawl) startCrawling(bodyPart, r.doubleScale);
+        if (r.crawl) startCrawling(bodyPart);
         goreEffects(hitPoint);
         return damage;
     }
@@ -181,8 +183,18 @@ engine::Vec3 Zombie_AI::dropStart(engine::Vec3& to) const {
         return to;
     }
     const engine::Transform& pt = p->transform();
-    to = pt.position();
-    return to + pt.forward() * (itemThrowPosition_.z + 3.0f) + pt.up() * itemThrowPosition_.y;
+    // Ahead along the ground and up from the world: the view's pitch would put the start under the ground.
+    engine::Vec3 ahead = pt.forward();
+    ahead.y = 0.0f;
+    ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : engine::Vec3(0.0f, 0.0f, 1.0f);
+    const engine::Vec3 start =
+        pt.position() + ahead * (itemThrowPosition_.z + 3.0f) + engine::Vec3(0.0f, itemThrowPosition_.y, 0.0f);
+    // Thrown at where the rider will be when it comes down, not where the rider was.
+    auto* rider = p->getComponent<FirstPersonController>();
+    to = rider ? drop_flight::leadPoint(start, [rider](float t) { return rider->positionAfter(t); },
+                                        engine::PhysicsWorld::of(scene()).gravity())
+               : pt.position();
+    return start;
 }
 
 void Zombie_AI::throwMagazine() {

@@ -42,10 +42,18 @@ Zombie_AI* ZombieSpawner::make(engine::Vec3 position, engine::Quat rotation) {
     return ai;
 }
 
+namespace {
+bool gameRunning() { return GameController::ins && GameController::ins->isGameRunning(); }
+}  // namespace
+
+// Waves come only while the level is played: not under the start window or a cutscene, and not once the
+// level has ended, so no zombie is made, ages or dies where the player cannot fight it.
 engine::Sequence ZombieSpawner::waveSequence() {
+    while (!gameRunning()) co_await engine::nextFrame();
     co_await engine::waitSeconds(spawnStart);
     spawnedZombies_ = 0;
     while (spawnedZombies_ < totalZombies) {
+        while (!gameRunning()) co_await engine::nextFrame();
         if (spawnPoints.empty()) {
             spawnZombie();
             if (spawnedZombies_ == 0 && ZombieTemplates.empty()) co_return;
@@ -62,7 +70,7 @@ engine::Sequence ZombieSpawner::waveSequence() {
 
 void ZombieSpawner::physicsTick(float) {
     if (!autoSpawn) return;
-    if (!GameController::ins || !GameController::ins->isGameRunning()) return;
+    if (!gameRunning()) return;
     if (spawnedZombies_ < totalZombies) {
         if (nextSpawnTime_ > scene().time().time) return;
         spawnZombie();

@@ -74,13 +74,67 @@ TEST_F(PlayerHealthTest, FatalHitThenASecondHitDuringTheFall) {
     EXPECT_EQ(gc->gameState, GameController::LEVEL_FAILED);
 }
 
+TEST_F(PlayerHealthTest, DyingInTheSaddleLowersTheViewOverSeveralFramesToTheGround) {
+    runFor(0.5);
+    const float saddle = player->transform().position().y;  // the route's ground is at 0
+    ASSERT_GT(saddle, 1.1f);
+    player->damage(100);
+    int lowering = 0;
+    float last = saddle;
+    for (int i = 0; i < 60; ++i) {
+        app->frame(1.0f / 60.0f);
+        const float y = player->transform().position().y;
+        if (y < last - 1e-4f) ++lowering;
+        last = y;
+    }
+    EXPECT_GE(lowering, 8);
+    EXPECT_LE(last, 1.0f + 1e-4f);
+    EXPECT_GT(last, 0.9f);
+    runFor(4.0);
+    EXPECT_EQ(gc->gameState, GameController::LEVEL_FAILED);
+}
+
 TEST_F(PlayerHealthTest, AlreadyOnTheGroundTheLevelFailsTwoSecondsLater) {
-    // Resting point is 0.5 above the ground, so a body this low eases one step only.
+    // Resting point is 0.5 above the ground, so a body within a unit of it eases one step only.
+    player->stopWalking();
+    player->transform().setPosition({0.0f, 0.9f, player->transform().position().z});
     player->damage(100);
     runFor(1.9);
     EXPECT_LT(gc->gameState, GameController::LEVEL_FAILED_ANIMATION);
     runFor(0.3);
     EXPECT_EQ(gc->gameState, GameController::LEVEL_FAILED_ANIMATION);
+}
+
+TEST_F(PlayerHealthTest, AFallenRiderNeverCompletesTheLevel) {
+    player->damage(100);
+    // The zombies that go on dying around the body, a level-end volume, the spawner's end: none wins.
+    for (auto& z : std::vector(gc->zombies)) z->takeHit(z->transform().position(), 100000);
+    EXPECT_EQ(gc->zombiesKilled, gc->totalZombies);
+    gc->OnLevelCompletedAnimation();
+    EXPECT_EQ(gc->gameState, GameController::RUNNING);
+    runFor(6.0);
+    EXPECT_EQ(gc->gameState, GameController::LEVEL_FAILED);
+    EXPECT_EQ(scene().findPath("LevelEndWindow/Title")->getComponent<engine::Text>()->text(), "LEVEL FAILED");
+}
+
+TEST_F(PlayerHealthTest, LootShownAtTheEndIsTheLootBankedAndLaterMoneyIsRefused) {
+    auto give = [&](int amount) {
+        auto& money = drop("PickupMoney");
+        money.gameObject().transform().setPosition({50.0f, -20.0f, 0.0f});  // touched once, by this call
+        money.gameObject().addComponent<PickupMoney>().amount = amount;
+        player->triggerEntered(money);
+    };
+    give(120);
+    gc->OnLevelCompletedAnimation();
+    runFor(1.0);
+    give(80);  // during the completion animation: still this level's loot
+    runFor(1.5);
+    ASSERT_EQ(gc->gameState, GameController::LEVEL_COMPLETED);
+    give(300);  // under the end window: left where it falls
+    EXPECT_EQ(gc->lootedMoney, 200);
+    EXPECT_EQ(app->prefs().getInt("Money", 0), 200);
+    EXPECT_EQ(gc->stats.lootBanked, 200);
+    EXPECT_EQ(scene().findPath("LevelEndWindow/LootBar/LootedMoneyText")->getComponent<engine::Text>()->text(), "200");
 }
 
 TEST_F(PlayerHealthTest, PickupsByTag) {

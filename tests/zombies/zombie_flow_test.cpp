@@ -9,6 +9,7 @@
 #include "engine/physics/character_mover.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/button.h"
+#include "game_flow/level.h"
 #include "game_flow/game_controller.h"
 #include "player/first_person_controller.h"
 #include "scenes/scenes.h"
@@ -77,6 +78,59 @@ TEST_F(ZombieFlowTest, WaveSpawnerAddsItsTotalWithoutChangingTheCount) {
     EXPECT_EQ(gc().totalZombies, total);
     runFor(1.0);
     EXPECT_EQ(spawner->getSpawnedZombies(), spawner->totalZombies);  // never more than its total
+}
+
+TEST_F(ZombieFlowTest, WavesWaitForPlayUnderTheStartWindowAndTheCutscene) {
+    // Level 5 opens on the progress window; nothing spawns while the player looks at it.
+    game.load(5);
+    auto* spawner = scene().findComponent<ZombieSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    ASSERT_FALSE(spawner->autoSpawn);
+    runFor(8.0);
+    EXPECT_EQ(gc().gameState, GameController::START_UP);
+    EXPECT_EQ(spawner->getSpawnedZombies(), 0);
+    EXPECT_EQ(gc().zombiesKilled, 0);
+    // Started, the first wave comes spawnStart later, not at once.
+    game.press("LevelProgressWindow/StartButton");
+    runFor(spawner->spawnStart * 0.5);
+    EXPECT_EQ(spawner->getSpawnedZombies(), 0);
+    runFor(spawner->spawnStart);
+    EXPECT_GT(spawner->getSpawnedZombies(), 0);
+    // A level that stops running holds the waves back.
+    const int made = spawner->getSpawnedZombies();
+    gc().gameState = GameController::CUTSCENE;
+    runFor(spawner->spawnDelay * 3.0);
+    EXPECT_EQ(spawner->getSpawnedZombies(), made);
+}
+
+TEST_F(ZombieFlowTest, MoneyThrownAtAMovingRiderLandsOnIt) {
+    enum class Ride { Standing, Walking, Gliding, GlideAboutToStart };
+    for (Ride ride : {Ride::Standing, Ride::Walking, Ride::Gliding, Ride::GlideAboutToStart}) {
+        SCOPED_TRACE(static_cast<int>(ride));
+        start(2);
+        FirstPersonController& rider = *gc().player;
+        rider.health = 1000000;
+        // Zombies out of the way: only the thrower's drop matters.
+        Zombie_AI* thrower = gc().zombies.back().get();
+        for (auto& z : gc().zombies) z->gameObject().setActive(false);
+        thrower->gameObject().setActive(true);
+        thrower->forceIdle = true;
+        thrower->transform().setPosition({30.0f, 0.0f, 0.0f});
+        if (ride == Ride::Standing) rider.stopWalking();
+        runFor(1.0);
+        engine::GameObject* target = gc().getLevel()->getCurrentStepTarget();
+        ASSERT_NE(target, nullptr);
+        if (ride == Ride::Gliding) rider.startLevelStep(target);
+        if (ride == Ride::GlideAboutToStart) gc().stepStartTime = app->time().time + 0.5;
+        const int before = gc().lootedMoney;
+        thrower->throwHMoney();
+        for (int i = 0; i < 150; ++i) {
+            if (ride == Ride::GlideAboutToStart && gc().stepStartTime >= 0.0 && app->time().time >= gc().stepStartTime)
+                gc().startLevelStep();
+            app->frame(1.0f / 60.0f);
+        }
+        EXPECT_EQ(gc().lootedMoney, before + 100);
+    }
 }
 
 TEST_F(ZombieFlowTest, AutoSpawnerEndsTheLevelTenSecondsAfterItsLastZombie) {

@@ -76,6 +76,21 @@ TEST(ZombieHit, LimbsComeOffByHealthAndALegStartsTheCrawl) {
         << "the model root moves once";
 }
 
+TEST(ZombieHit, EveryLegLossLowersTheModelAndNoneChangesItsSize) {
+    for (const char* leg : {"LegR", "LegL", "KneeR", "KneeL"}) {
+        SCOPED_TRACE(leg);
+        ZombieFixture f(10.0f, 100);
+        engine::Transform& model = f.ai->gameObject().child("Model")->transform();
+        const engine::Vec3 scale = model.localScale();
+        f.ai->takeHit(f.part(leg), {}, 10);
+        EXPECT_TRUE(f.ai->isCrawling());
+        EXPECT_FALSE(f.part(leg)->activeSelf());
+        EXPECT_NEAR(model.localPosition().y, -1.2f, 1e-4f);
+        EXPECT_NEAR(model.localPosition().z, 0.5f, 1e-4f);
+        EXPECT_EQ(model.localScale(), scale);
+    }
+}
+
 TEST(ZombieHit, BodyHitsInsideTheCooldownCountOnceAndDeathDisablesTheCapsule) {
     ZombieFixture f(10.0f, 100);
     f.ai->takeHit(f.part("Torso"), {}, 20);
