@@ -20,6 +20,7 @@
 #include "engine/physics/terrain.h"
 #include "engine/core/scene.h"
 #include "game_flow/cutscene.h"
+#include "game_flow/game_controller.h"
 #include "game_flow/level.h"
 #include "support/test_app.h"
 #include "zombies/zombie_ai.h"
@@ -360,6 +361,10 @@ TEST(LevelTemplate, SpawnerOfWalkersAndRunnersNeverMakesACrawler) {
                                         "waves.json", data, error))
         << error;
     testing_support::TestApp app(5);
+    // Waves come only while a game runs.
+    app.scene().createObject("GameController").addComponent<GameController>();
+    app.frames(1);
+    GameController::ins->gameState = GameController::RUNNING;
     app.scene().instantiate(content::makeLevelTemplate(data, 1));
     app.runFor(1.5);
     std::map<std::string, int> made;
