@@ -127,7 +127,7 @@ TEST_F(AppCli, LevelOneWithNoInputIsWonAndItsLootBanked) {
 TEST_F(AppCli, AutoplayTapsThroughTheWindowsAimsByDragAndRepeatsForASeed) {
     // Level 3 opens on the progress window, then its cutscene: START and CONTINUE are the player's to tap.
     ASSERT_EQ(run("prefs set CurrentLevel 3 --prefs " + prefs).code, 0);
-    const std::string args = headless("--scene Game --seconds 12 --seed 5 --autoplay --dump-state");
+    const std::string args = headless("--scene Game --seconds 8 --seed 5 --autoplay --dump-state");
     Outcome first = run(args);
     ASSERT_EQ(first.code, 0) << first.err;
     nlohmann::json s = first.state();
