@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "engine/prefs/prefs.h"
 #include "support/run_binary.h"
 #include "support/test_app.h"
 
@@ -254,8 +255,14 @@ TEST_F(AppCli, CheckContentPassesTheShippedFilesAndNamesABrokenOne) {
 }
 
 TEST_F(AppCli, ShopBuysAndUpgradesTheGunCarriedIntoTheLevel) {
-    ASSERT_EQ(run("prefs set CurrentLevel 3 --prefs " + prefs).code, 0);
-    ASSERT_EQ(run("prefs set Money 5000 --prefs " + prefs).code, 0);
+    // A save at level 3 with 5000 to spend, written as the game writes it.
+    auto seed = [](const std::string& path) {
+        engine::Prefs store(path);
+        store.setInt("CurrentLevel", 3);
+        store.setInt("Money", 5000);
+        return store.save();
+    };
+    ASSERT_TRUE(seed(prefs));
 
     // The shop open over the window between levels: START is out of reach, for taps and scripts alike.
     Outcome blocked = run(headless("--scene Game --seconds 1 --script " + scenario("shop_start_blocked.json")));
@@ -276,8 +283,7 @@ TEST_F(AppCli, ShopBuysAndUpgradesTheGunCarriedIntoTheLevel) {
 
     // The same from a fresh save, then into play: the upgraded pair is drawn with its larger magazine.
     const std::string fresh = (dir / "fresh.db").string();
-    ASSERT_EQ(run("prefs set CurrentLevel 3 --prefs " + fresh).code, 0);
-    ASSERT_EQ(run("prefs set Money 5000 --prefs " + fresh).code, 0);
+    ASSERT_TRUE(seed(fresh));
     Outcome played = run("--headless --prefs " + fresh + " --scene Game --seconds 3.6 --dump-state --script " +
                          scenario("shop_then_play.json"));
     ASSERT_EQ(played.code, 0) << played.err;

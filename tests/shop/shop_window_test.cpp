@@ -159,3 +159,36 @@ TEST(ShopPictures, EachGunIsDrawnFromItsOwnModel) {
     }
     EXPECT_EQ(distinct.size(), rig.shop->items().size());
 }
+
+TEST(ShopList, TheMouseDragsTheListAndClicksOnRelease) {
+    ShopRig rig(longList(), {{keys::Money, 100000}, {keys::CurrentLevel, 9}});
+    rig.openCategory("ALL");
+    auto* scroll = rig.at("WeaponWindow/ItemPanel/Viewport")->getComponent<engine::ScrollRect>();
+    engine::Input& input = rig.t.app->input();
+    const engine::Vec2 buy = centreOf(rig, ShopRig::itemPath("Gun0") + "/PurchaseButton");
+    input.queueMouseButton(0, true, buy);
+    rig.t.frames(1);
+    for (int i = 1; i <= 4; ++i) {
+        input.queueMouseMove(buy + engine::Vec2(0.0f, 40.0f * i));
+        rig.t.frames(1);
+    }
+    input.queueMouseButton(0, false, buy + engine::Vec2(0.0f, 160.0f));
+    rig.t.frames(1);
+    EXPECT_GT(scroll->position(), 100.0f);
+    EXPECT_FALSE(rig.shown("WeaponWindow/ConfirmationPanel"));  // a drag, not a click
+    rig.t.runFor(3.0);
+    // Whichever gun the list now shows first in full.
+    std::string shown;
+    for (int i = 0; i < 12 && shown.empty(); ++i) {
+        const std::string path = ShopRig::itemPath("Gun" + std::to_string(i)) + "/PurchaseButton";
+        if (rig.ui().reachable(*rig.button(path))) shown = path;
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown, ShopRig::itemPath("Gun0") + "/PurchaseButton");
+    const engine::Vec2 at = centreOf(rig, shown);
+    input.queueMouseButton(0, true, at);
+    rig.t.frames(1);
+    input.queueMouseButton(0, false, at);
+    rig.t.frames(1);
+    EXPECT_TRUE(rig.shown("WeaponWindow/ConfirmationPanel"));
+}
