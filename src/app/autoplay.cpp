@@ -43,9 +43,12 @@ engine::Button* shownButton(engine::Scene& scene, const char* path) {
 
 }  // namespace
 
-// Topmost window first (the cutscene covers the progress window it was started from). PLAY from the main
-// menu and RETRY after a lost level as well, so a run never stalls on a window.
+// Topmost window first (an advert or the consent form covers everything; the cutscene covers the progress
+// window it was started from). PLAY from the main menu and RETRY after a lost level as well, so a run never
+// stalls on a window.
 const char* const AutoPlayer::kButtons[] = {
+    "InterstitialAd/CloseButton",                  "RewardedAd/CloseButton",
+    "ConsentForm/Dialog/ConsentButton",
     "CutsceneWindow/CutscenePanel/ContinueButton", "LevelEndWindow/NextLevelButton",
     "LevelEndWindow/RestartButton",                "LevelProgressWindow/StartButton",
     "MainMenu/PlayButton",                         nullptr,
