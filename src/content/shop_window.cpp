@@ -102,8 +102,10 @@ engine::Button& bareButton(engine::Scene& scene, GameObject& parent, const std::
 
 // A dark veil over a button that cannot be pressed; the labels drawn after it stay readable.
 void disabledVeil(engine::Scene& scene, GameObject& button, Vec2 size) {
-    engine::Image& veil = makeImage(scene, button, "Disabled", {{0.5f, 0.5f}, {0.0f, 0.0f}, size}, {0.0f, 0.0f, 0.0f, 0.45f});
-    veil.gameObject().setActive(false);
+    GameObject& veil = uiObject(scene, button, "Disabled");
+    rectOf(veil).setSizeDelta(size);
+    rounded(veil, {0.0f, 0.0f, 0.0f, 0.45f}, size.y * 0.5f);
+    veil.setActive(false);
 }
 
 // "Coins" with its "Text": the balance in a header.
