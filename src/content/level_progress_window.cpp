@@ -62,8 +62,9 @@ GameObject& hint(engine::Scene& scene, GameObject& window, const std::string& na
     obj.setLayer(5);
     auto& rt = obj.addComponent<engine::RectTransform>();
     rt.setAnchors({0.5f, height}, {0.5f, height});
-    rt.setSizeDelta({660.0f, 44.0f});
-    makeLabel(scene, obj, "Text", text, {{0.5f, 0.5f}, {0.0f, 0.0f}, {660.0f, 44.0f}}, 28).setColor(color);
+    // Rows stand 0.055 of the height apart, 39.6 pixels on a landscape phone: each keeps to its own.
+    rt.setSizeDelta({660.0f, 38.0f});
+    makeLabel(scene, obj, "Text", text, {{0.5f, 0.5f}, {0.0f, 0.0f}, {660.0f, 38.0f}}, 28).setColor(color);
     obj.setActive(false);
     return obj;
 }
@@ -74,7 +75,8 @@ LevelProgress& buildLevelProgressWindow(engine::Scene& scene, GameController& co
     GameObject& window = makeWindow(scene, "LevelProgressWindow");
     makePanel(scene, window, "Backdrop", kBackdrop);
     LevelProgress& progress = window.addComponent<LevelProgress>();
-    makeLabel(scene, window, "Title", "NEXT LEVEL", {{0.5f, 0.88f}, {0.0f, 0.0f}, {600.0f, 80.0f}}, 52);
+    // Above the level row, clear of the current level's box at the top of its pulse.
+    makeLabel(scene, window, "Title", "NEXT LEVEL", {{0.5f, 0.9f}, {0.0f, 0.0f}, {600.0f, 64.0f}}, 52);
     levelRow(scene, window, 0.77f);
 
     makeLabel(scene, window, "MoneyLabel", "MONEY", {{0.5f, 0.645f}, {-110.0f, 0.0f}, {200.0f, 56.0f}}, 32);
@@ -95,6 +97,9 @@ LevelProgress& buildLevelProgressWindow(engine::Scene& scene, GameController& co
             if (LevelProgress* lp = self.get()) lp->showWeaponWindow();
         });
     makeBlinkMarker(scene, weapons.gameObject(), {{0.0f, 1.0f}, {8.0f, -8.0f}, {30.0f, 30.0f}});
+    // The caption keeps clear of the corners, where the marker and the badge sit.
+    if (GameObject* caption = weapons.gameObject().child("Text"))
+        caption->getComponent<engine::RectTransform>()->setSizeDelta({260.0f - 2.0f * 48.0f, 80.0f});
     progress.weaponsButton = &weapons.gameObject();
     // The badge sits on the button's corner and counts the hints.
     GameObject& badge = roundedPiece(scene, weapons.gameObject(), "Notification", 0.0f, 1.0f, {44.0f, 44.0f}, 22.0f);

@@ -49,6 +49,13 @@ engine::GameObject& makePanel(engine::Scene& scene, engine::GameObject& parent, 
     return obj;
 }
 
+engine::GameObject& makeGroup(engine::Scene& scene, engine::GameObject& parent, const std::string& name) {
+    engine::GameObject& obj = scene.createObject(name, &parent);
+    obj.setLayer(5);
+    stretch(obj);
+    return obj;
+}
+
 engine::Text& makeLabel(engine::Scene& scene, engine::GameObject& parent, const std::string& name,
                         const std::string& text, const UiPlace& p, int fontSize) {
     engine::GameObject& obj = scene.createObject(name, &parent);

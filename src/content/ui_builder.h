@@ -28,6 +28,9 @@ engine::GameObject& makeWindow(engine::Scene& scene, const std::string& name);
 // A full-size panel inside a window (a backdrop that still lets its parent be shown and hidden).
 engine::GameObject& makePanel(engine::Scene& scene, engine::GameObject& parent, const std::string& name,
                               engine::Vec4 color);
+// A group covering its parent's rect, to show and hide a few elements together; the elements inside keep
+// their own places (an object without a rect would stretch them all over the screen).
+engine::GameObject& makeGroup(engine::Scene& scene, engine::GameObject& parent, const std::string& name);
 engine::Text& makeLabel(engine::Scene& scene, engine::GameObject& parent, const std::string& name,
                         const std::string& text, const UiPlace& place, int fontSize = 32);
 engine::Image& makeImage(engine::Scene& scene, engine::GameObject& parent, const std::string& name,

@@ -11,6 +11,7 @@
 #include "content/ad_windows.h"
 #include "content/forest_templates.h"
 #include "content/horse_templates.h"
+#include "content/hud_window.h"
 #include "content/level_progress_window.h"
 #include "content/level_template.h"
 #include "content/shop_window.h"
@@ -36,7 +37,6 @@
 #include "player/camera_shake.h"
 #include "player/first_person_controller.h"
 #include "player/pllayer_breath.h"
-#include "player/screen_damage.h"
 #include "shop/item_manager.h"
 #include "sound/sound_manager.h"
 #include "weapons/weapon_controller.h"
@@ -118,31 +118,8 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     gc.player = &player;
     GameController* c = &gc;
 
-    // Screen-space messages drawn over play.
-    engine::GameObject& hud = content::makeWindow(scene, "HUD");
-    engine::GameObject& tutorial = scene.createObject("Tutorial", &hud);
-    content::makeLabel(scene, tutorial, "Text", "Drag to aim. Your gun fires by itself when a zombie is in the sights.",
-                       {{0.5f, 0.2f}, {0.0f, 0.0f}, {1000.0f, 60.0f}}, 30);
-    engine::GameObject& outOfAmmo = scene.createObject("OutOfAmmoMessage", &hud);
-    content::makeLabel(scene, outOfAmmo, "Text", "OUT OF AMMO", {{0.5f, 0.6f}, {0.0f, 0.0f}, {600.0f, 80.0f}}, 48)
-        .setColor({0.9f, 0.15f, 0.1f, 1.0f});
-    gc.tutorial = &tutorial;
-    gc.outOfAmmoMessage = &outOfAmmo;
-    // Ammunition, bottom left where no gun is held: bullets in the gun, then spare magazines.
-    weaponController.bulletText =
-        &content::makeLabel(scene, hud, "BulletText", "0", {{0.0f, 0.0f}, {110.0f, 50.0f}, {140.0f, 60.0f}}, 44);
-    weaponController.magazineText =
-        &content::makeLabel(scene, hud, "MagazineText", "0", {{0.0f, 0.0f}, {240.0f, 50.0f}, {100.0f, 60.0f}}, 36);
-
-    // Health, bottom right.
-    content::makeLabel(scene, hud, "HealthLabel", "HEALTH", {{1.0f, 0.0f}, {-230.0f, 50.0f}, {160.0f, 50.0f}}, 28);
-    player.healthText =
-        &content::makeLabel(scene, hud, "HealthText", "100", {{1.0f, 0.0f}, {-90.0f, 50.0f}, {120.0f, 60.0f}}, 44);
-    // The red flash of a hit; it shows itself when the player is hurt and hides once faded.
-    engine::GameObject& overlay = content::makePanel(scene, hud, "ScreenDamage", {1.0f, 1.0f, 1.0f, 0.0f});
-    overlay.getComponent<engine::Image>()->setPictureName("screen_damage");
-    player.screenDamage = &overlay.addComponent<ScreenDamage>();
-    overlay.setActive(false);
+    // Screen-space messages and marks drawn over play.
+    content::buildHud(scene, gc, player, weaponController);
 
     // Scenery along the ride; it starts after the controller has placed the player.
     engine::GameObject& forestObj = scene.createObject("ForestGenerator");
@@ -169,10 +146,10 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     engine::GameObject& end = content::makeWindow(scene, "LevelEndWindow");
     content::makePanel(scene, end, "Backdrop", kBackdrop);
     gc.levelEndTitleText =
-        &content::makeLabel(scene, end, "Title", "", {{0.5f, 0.82f}, {0.0f, 0.0f}, {900.0f, 100.0f}}, 64);
+        &content::makeLabel(scene, end, "Title", "", {{0.5f, 0.82f}, {0.0f, 0.0f}, {680.0f, 100.0f}}, 64);
     content::makeLabel(scene, end, "MoneyLabel", "MONEY", {{0.5f, 0.64f}, {-150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
     gc.moneyText = &content::makeLabel(scene, end, "MoneyText", "0", {{0.5f, 0.64f}, {150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
-    engine::GameObject& lootBar = scene.createObject("LootBar", &end);
+    engine::GameObject& lootBar = content::makeGroup(scene, end, "LootBar");
     content::makeLabel(scene, lootBar, "LootLabel", "LOOT", {{0.5f, 0.54f}, {-150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
     gc.lootedMoneyText =
         &content::makeLabel(scene, lootBar, "LootedMoneyText", "0", {{0.5f, 0.54f}, {150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
