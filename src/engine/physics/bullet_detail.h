@@ -23,6 +23,9 @@ inline bool isFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite
 
 // What a btCollisionObject's user index says its user pointer is.
 enum ObjectKind : int { kLooseCollider = 1, kBody = 2 };
+// Its second user index: how it takes part in pairs, kept with the object so that the broadphase's many
+// overlap checks in a crowd reject most pairs without reaching the components.
+enum PairRole : int { kRoleVolume = 1, kRoleMoving = 2, kRoleDynamic = 4 };
 
 // An object's world placement as last seen, to notice when game code moved it.
 struct Pose {

@@ -329,7 +329,10 @@ bool PhysicsWorld::Impl::layersCollide(unsigned maskA, unsigned maskB) const {
 }
 
 bool PhysicsWorld::Impl::pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
-    // Called for every pair of overlapping bounds the broadphase finds, so the cheap rules go first.
+    // Called for every pair of overlapping bounds the broadphase finds, so the cheap rules go first: the
+    // roles kept on the objects reject what only moves by code and meets no trigger volume.
+    const int roles = a->getUserIndex2() | b->getUserIndex2();
+    if (!(roles & kRoleDynamic) && (!(roles & kRoleVolume) || !(roles & kRoleMoving))) return false;
     const Side sa = sideOf(a);
     const Side sb = sideOf(b);
     if (sa.body && sa.body == sb.body) return false;  // parts of one body
@@ -492,6 +495,8 @@ void PhysicsWorld::Impl::insertPending() {
         btTransform t = looseTransform(*c, s, s.pose);
         s.object->setWorldTransform(t);
         s.object->setInterpolationWorldTransform(t);
+        s.object->setUserIndex2((c->isTrigger() && !c->mover() ? kRoleVolume : 0) |
+                                (s.body || c->mover() ? kRoleMoving : 0));
         world->addCollisionObject(s.object.get(), kAllFilter, kAllFilter);
         s.objectInWorld = true;
     }
@@ -574,6 +579,7 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     }
     bs.comOffset = com;
 
+    rb.setUserIndex2(kRoleMoving | (bs.kinematic ? 0 : kRoleDynamic));
     const int kinematicFlags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT;
     if (bs.kinematic) {
         rb.setMassProps(0.0f, btVector3(0, 0, 0));
