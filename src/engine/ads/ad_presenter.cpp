@@ -161,7 +161,7 @@ void AdPresenter::build(App& app, Item& item) {
         return;
     }
 
-    fill(*scene, root, "Backdrop", {0.02f, 0.02f, 0.03f, 0.94f});
+    fill(*scene, root, "Backdrop", {0.02f, 0.02f, 0.03f, 0.85f});
     if (item.kind == Kind::Dialog) {
         const Dialog& d = item.dialog;
         GameObject& box = node(*scene, &root, "Dialog", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 460.0f});
