@@ -26,8 +26,9 @@ void addRewardedOffer(engine::Scene& scene, engine::GameObject& levelEndWindow, 
     auto& offer = levelEndWindow.addComponent<RewardedLootOffer>();
     offer.controller = &controller;
     RewardedLootOffer* o = &offer;
+    // Its own row between the rate button and NEXT LEVEL, so it fits portrait screens as well.
     engine::Button& button = makeButton(scene, levelEndWindow, "RewardedAdButton", "WATCH AD: LOOT AGAIN",
-                                        {{0.5f, 0.4f}, {380.0f, 0.0f}, {380.0f, 80.0f}}, [o] { o->watch(); });
+                                        {{0.5f, 0.319f}, {0.0f, 0.0f}, {360.0f, 44.0f}}, [o] { o->watch(); });
     button.gameObject().setActive(false);
     offer.offerButton = &button.gameObject();
 }

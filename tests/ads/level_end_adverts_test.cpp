@@ -90,6 +90,20 @@ TEST_F(LevelEndAdvertsTest, RewardedAdvertBanksTheLevelsLootOnceMore) {
     press("InterstitialAd/CloseButton");
     runFor(0.1);
     ASSERT_TRUE(shown("LevelEndWindow/RewardedAdButton"));
+    // Its own row, held either way, even beside the rate button of later levels.
+    find("LevelEndWindow/RateButton")->setActive(true);
+    for (engine::Vec2 screen : {engine::Vec2{1280.0f, 720.0f}, engine::Vec2{720.0f, 1280.0f}}) {
+        engine::GameObject* offer = find("LevelEndWindow/RewardedAdButton");
+        const engine::Rect a = offer->getComponent<engine::RectTransform>()->screenRect(screen);
+        EXPECT_TRUE(a.x >= 0.0f && a.xMax() <= screen.x) << screen.x;
+        for (engine::Text* t : find("LevelEndWindow")->getComponentsInChildren<engine::Text>()) {
+            if (t->gameObject().isDescendantOf(*offer) || t->plainText().empty()) continue;
+            const engine::Rect b = t->gameObject().getComponent<engine::RectTransform>()->screenRect(screen);
+            EXPECT_FALSE(a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax())
+                << screen.x << "x" << screen.y << " " << t->gameObject().path();
+        }
+    }
+    find("LevelEndWindow/RateButton")->setActive(false);
     press("LevelEndWindow/RewardedAdButton");
     EXPECT_EQ(AdMobAds::ins->rewardType, RewardedLootOffer::kRewardType);
     EXPECT_EQ(AdMobAds::ins->rewardId, 3);
