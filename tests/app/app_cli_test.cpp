@@ -44,6 +44,26 @@ TEST_F(AppCli, StartupResetsTheAdvertCounterAndOpensTheMainMenu) {
     EXPECT_FALSE(s.contains("gameState"));
 }
 
+// On a phone the splash waits for the advertising SDK, then the main menu asks for consent once: the
+// answer is kept beside the store, not in it, and the next launch asks nothing.
+TEST_F(AppCli, PhoneStartAsksForConsentOnceAndKeepsTheAnswerBesideTheStore) {
+    Outcome r = run(headless("--platform android --seconds 0.5 --dump-state"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.state()["scene"], "Startup");
+    EXPECT_EQ(r.state()["texts"]["SplashWindow/Title"], "UNDEAD TRAIL");
+    // The script's press fails the run unless the dialog is shown.
+    r = run(headless("--platform android --seconds 4 --dump-state --script " + scenario("consent_refuse.json")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Initialization complete."), std::string::npos);
+    EXPECT_EQ(r.state()["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/SoundButton"}));
+    std::ifstream record(dir / "prefs.consent.json");
+    EXPECT_EQ(nlohmann::json::parse(record, nullptr, false), nlohmann::json({{"consent", "denied"}}));
+    EXPECT_EQ(r.state()["prefs"], nlohmann::json({{"AdsCounter", 999}}));
+    r = run(headless("--platform iphone --seconds 4 --dump-state"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.state()["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/SoundButton"}));
+}
+
 TEST_F(AppCli, ScriptedPlayStartsLevelOneAndSavesIt) {
     Outcome r = run(headless("--seconds 3 --dump-state --script " + scenario("play_from_menu.json")));
     ASSERT_EQ(r.code, 0) << r.err;
@@ -214,6 +234,8 @@ TEST_F(AppCli, BadInputIsOneLineAndANonZeroExit) {
         {"--now 2027-02-30T08:00:00Z", "2027-02-30"},
         {"--script " + (dir / "clock_back.json").string(), "advanceHours"},
         {"--script " + (dir / "clock_typo.json").string(), "advanceHours"},
+        {"--setting AdsFillRate", "--setting"},
+        {"--setting =1", "--setting"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
