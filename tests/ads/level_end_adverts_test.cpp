@@ -9,6 +9,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "game_flow/game_controller.h"
 #include "game_flow/prefs_keys.h"
 #include "scenes/scenes.h"
@@ -67,11 +68,16 @@ TEST_F(LevelEndAdvertsTest, InterstitialCoversTheLevelEndWindowUntilClosed) {
     EXPECT_TRUE(log.contains("Showing interstitial ad."));
     EXPECT_TRUE(shown("LevelEndWindow"));
     ASSERT_TRUE(shown("InterstitialAd"));
-    // A tap on NEXT LEVEL under the advert reaches nothing.
+    // A tap on NEXT LEVEL under the advert reaches nothing, and the buttons a player can reach are the
+    // advert's own.
+    runFor(2.0);
+    std::vector<std::string> reachable;
+    for (engine::Button* b : engine::UiSystem::of(*app->activeScene())->shownButtons())
+        reachable.push_back(b->gameObject().path());
+    EXPECT_EQ(reachable, (std::vector<std::string>{"InterstitialAd/VisitButton", "InterstitialAd/CloseButton"}));
     tapOn("LevelEndWindow/NextLevelButton");
     EXPECT_EQ(GC::ins->gameState, GC::LEVEL_COMPLETED);
     EXPECT_FALSE(app->scenes().loadPending());
-    runFor(2.0);
     tapOn("InterstitialAd/CloseButton");
     EXPECT_FALSE(shown("InterstitialAd"));
     runFor(0.1);

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/modal_blocker.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rounded_image.h"
 #include "engine/ui/text.h"
@@ -161,7 +162,9 @@ void AdPresenter::build(App& app, Item& item) {
         return;
     }
 
-    fill(*scene, root, "Backdrop", {0.02f, 0.02f, 0.03f, 0.85f});
+    // Modal for the scene's own tap routing too: what lies under it is not reachable (a script's press,
+    // the state dump's buttons).
+    fill(*scene, root, "Backdrop", {0.02f, 0.02f, 0.03f, 0.85f}).addComponent<ModalBlocker>();
     if (item.kind == Kind::Dialog) {
         const Dialog& d = item.dialog;
         GameObject& box = node(*scene, &root, "Dialog", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 460.0f});
