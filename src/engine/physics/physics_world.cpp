@@ -233,25 +233,7 @@ float dampingFor(float drag) {
 }
 
 // A body part's shape centre and rotation in the body's frame: in the body's axes, at the world's scale.
-// Found from the local placements between the part and the body, so a crowd of animated bodies does not
-// recompute every part's world placement every step.
-void partInBody(const Collider& c, const GameObject& bodyObject, const Pose& bp, Vec3& position, Quat& rotation) {
-    Vec3 at(0.0f);
-    Quat turn = kIdentityQuat;
-    Vec3 scale(1.0f);
-    const GameObject* o = &c.gameObject();
-    for (; o && o != &bodyObject; o = o->parent()) {
-        const Transform& t = o->transform();
-        at = t.localPosition() + t.localRotation() * (t.localScale() * at);
-        turn = t.localRotation() * turn;
-        scale = t.localScale() * scale;
-    }
-    if (o) {
-        position = bp.scale * at + turn * (c.center() * bp.scale * scale);
-        rotation = glm::normalize(turn);
-        return;
-    }
-    // No longer below the body (an ancestor moved away this frame): from the world placements.
+void partInBody(const Collider& c, const Pose& bp, Vec3& position, Quat& rotation) {
     const Pose cp = poseOf(c.gameObject());
     const Quat inv = glm::inverse(bp.rotation);
     position = inv * (cp.position + cp.rotation * (c.center() * cp.scale) - bp.position);
@@ -541,7 +523,7 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
         const ColliderState& s = c->detail();
         Part& part = parts.emplace_back();
         part.state = &s;
-        partInBody(*c, b.gameObject(), bp, part.position, part.rotation);
+        partInBody(*c, bp, part.position, part.rotation);
         volume += s.volume;
         weighted += s.volume * parts.back().position;
     }
@@ -618,8 +600,8 @@ void PhysicsWorld::Impl::followParts(RigidBody& b, const Pose& bp) {
         if (&c.gameObject() == &b.gameObject()) continue;
         Vec3 position;
         Quat rotation;
-        partInBody(c, b.gameObject(), bp, position, rotation);
-        // Rounding is no movement.
+        partInBody(c, bp, position, rotation);
+        // Rounding in the world placement is no movement.
         if (glm::length(position - bs.partPositions[i]) < 1e-4f &&
             std::fabs(glm::dot(rotation, bs.partRotations[i])) > 1.0f - 1e-7f)
             continue;
