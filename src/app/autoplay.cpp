@@ -24,8 +24,9 @@ constexpr int kTapFinger = 41;
 constexpr float kYawWindow = 25.0f;
 constexpr float kLowestElevation = -30.0f;
 constexpr float kHighestElevation = 15.0f;
-// Where the eye rests with nothing to shoot: down the road, a little below the horizon.
-constexpr float kRestElevation = -6.0f;
+// Where the eye rests with nothing in range: level down the road, over the heads of zombies still far
+// off, so that no round goes on them at a third of its damage.
+constexpr float kRestElevation = 0.0f;
 
 float wrap180(float degrees) {
     float d = std::fmod(degrees + 180.0f, 360.0f);
@@ -150,9 +151,12 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
     const float halfV = vfov * 0.5f;
     const float halfH = degrees(std::atan(std::tan(halfV * 3.14159265f / 180.0f) * w / h));
 
-    // The nearest live zombie on screen; the one already aimed at stays chosen while it lives in range.
+    // The nearest live zombie on screen. The one already aimed at stays chosen while it lives in range,
+    // unless another comes a good deal nearer: the eye goes to the bigger threat.
     Zombie_AI* best = nullptr;
     float bestDistance = habits_.sightRange;
+    Zombie_AI* held = nullptr;
+    float heldDistance = 0.0f;
     for (const auto& ref : gc->zombies) {
         Zombie_AI* z = ref.get();
         if (!z || z->isDead() || !z->gameObject().activeInHierarchy()) continue;
@@ -164,21 +168,22 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
         const float side = degrees(std::atan2(glm::dot(dir, view.right()), glm::dot(dir, forward)));
         const float up = degrees(std::asin(std::clamp(glm::dot(dir, view.up()), -1.0f, 1.0f)));
         const bool onScreen = glm::dot(dir, forward) > 0.0f && std::abs(side) < halfH && std::abs(up) < halfV;
-        if (!onScreen && !current) continue;
         if (current) {
-            best = z;
-            break;
+            held = z;
+            heldDistance = distance;
         }
+        if (!onScreen) continue;
         if (distance < bestDistance) {
             bestDistance = distance;
             best = z;
         }
     }
+    if (held && (!best || bestDistance > heldDistance * 0.7f)) best = held;
     if (best && target_.get() != &best->gameObject()) {
         target_ = engine::Ref<engine::GameObject>(&best->gameObject());
         aimFrom_ = clock_ + random_.range(habits_.aimReaction[0], habits_.aimReaction[1]);
         // Where the eye settles: the body of a walker, the back of a crawler.
-        const float height = best->isCrawling() ? random_.range(0.1f, 0.35f) : random_.range(0.55f, 1.3f);
+        const float height = best->isCrawling() ? random_.range(0.05f, 0.3f) : random_.range(1.1f, 1.6f);
         aimOffset_ = {random_.range(-0.08f, 0.08f), height, 0.0f};
     } else if (!best && target_.get()) {
         target_.reset();

@@ -23,7 +23,7 @@ public:
         float buttonReaction[2] = {0.8f, 1.6f};  // seconds from a button showing to the tap
         float aimReaction[2] = {0.25f, 0.45f};    // seconds from a new zombie in sight to the finger moving
         float dragSpeed[2] = {0.5f, 0.8f};        // finger speed in screen widths per second
-        float sightRange = 60.0f;                 // farthest zombie noticed, in units
+        float sightRange = 24.0f;                 // farthest zombie aimed at: a gun does half damage past 25
         float steadyDegrees = 0.6f;               // aim error the finger no longer corrects
     };
 

@@ -179,7 +179,8 @@ bool Reader::zombie(const json& v, const std::string& path, ZombieData& z) {
     auto boolField = [&](std::string_view key, bool& out) {
         return optional(v, path, key, [&](const json& x, const std::string& p) { return asBool(x, p, out); });
     };
-    return object(v, path, {"type", "position", "rotation", "active", "forceIdle", "health", "attackPower"}) &&
+    return object(v, path,
+                  {"type", "position", "rotation", "active", "forceIdle", "health", "attackPower", "triggerDistance"}) &&
            optional(v, path, "type",
                     [&](const json& x, const std::string& p) { return asZombieType(x, p, z.type); }) &&
            pointFields(v, path, z.point) && boolField("active", z.active) && boolField("forceIdle", z.forceIdle) &&
@@ -187,6 +188,12 @@ bool Reader::zombie(const json& v, const std::string& path, ZombieData& z) {
                     [&](const json& x, const std::string& p) { return asInt(x, p, z.health, Bound::Positive); }) &&
            optional(v, path, "attackPower", [&](const json& x, const std::string& p) {
                return asInt(x, p, z.attackPower, Bound::NonNegative);
+           }) &&
+           optional(v, path, "triggerDistance", [&](const json& x, const std::string& p) {
+               float d = 0.0f;
+               if (!asFloat(x, p, d, Bound::NonNegative)) return false;
+               z.triggerDistance = d;
+               return true;
            });
 }
 

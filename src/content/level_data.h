@@ -11,7 +11,8 @@
 //   "cutscene"         {"image": "cutscene_01"}
 //   "zombies"          {"active": bool (default true),
 //                       "list": [{"type": "walker"|"runner"|"crawler", "position", "rotation", "active",
-//                                 "forceIdle", "health" (> 0), "attackPower" (>= 0)}, ...]}
+//                                 "forceIdle", "health" (> 0), "attackPower" (>= 0),
+//                                 "triggerDistance" (>= 0; 0 pursues from anywhere)}, ...]}
 //   "zombieSpawner"    {"totalZombies" int >= 0, "autoSpawn" bool, "spawnPoints" [point, ...],
 //                      "health" int > 0, "attackPower" int >= 0, "spawnStart" >= 0, "spawnDelay" > 0,
 //                      "spawnDistance" > 0, "triggerDistance" > 0, "types" non-empty [zombie type, ...],
@@ -51,6 +52,7 @@ struct ZombieData {
     bool forceIdle = false;
     int health = 100;
     int attackPower = 1;
+    std::optional<float> triggerDistance;  // the kind's when not given
 };
 
 struct SpawnerData {

@@ -67,6 +67,7 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
             ai.health = z.health;
             ai.attackPower = z.attackPower;
             ai.forceIdle = z.forceIdle;
+            if (z.triggerDistance) ai.triggerDistance = *z.triggerDistance;
             obj.setActive(z.active);
             placed.push_back(&ai);
         }

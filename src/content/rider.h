@@ -8,5 +8,7 @@ namespace content {
 
 constexpr float kRiderBodyHeight = 2.3f;    // capsule, caps included
 constexpr float kRiderEyeAboveBody = 1.45f;  // eye 2.68 above the ground
+// A walk slow enough that an aiming rider gets a few seconds on each zombie before it closes in.
+constexpr float kRiderWalkSpeed = 1.8f;
 
 }  // namespace content

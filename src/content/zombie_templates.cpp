@@ -60,8 +60,21 @@ const Vec4 kSkin{0.45f, 0.55f, 0.4f, 1.0f};
 const Vec4 kShirt{0.35f, 0.3f, 0.28f, 1.0f};
 const Vec4 kTrousers{0.2f, 0.22f, 0.3f, 1.0f};
 
+// A zombie stands 1.2 times the build below: 2.1 units tall, broad enough that a rider's shots (which
+// scatter a couple of degrees) find it at the distances zombies come from.
+constexpr float kZombieScale = 1.2f;
+
+std::vector<PartShape> scaled(std::vector<PartShape> parts) {
+    for (PartShape& p : parts) {
+        p.joint *= kZombieScale;
+        p.center *= kZombieScale;
+        p.size *= kZombieScale;
+    }
+    return parts;
+}
+
 const std::vector<PartShape>& partShapes() {
-    static const std::vector<PartShape> parts = {
+    static const std::vector<PartShape> parts = scaled({
         {"Torso", {0.0f, 0.9f, 0.0f}, {0.0f, 0.28f, 0.0f}, {0.44f, 0.56f, 0.24f}, kShirt},
         {"Head", {0.0f, 1.46f, 0.02f}, {0.0f, 0.14f, 0.02f}, {0.24f, 0.28f, 0.24f}, kSkin},
         {"ArmR", {0.3f, 1.38f, 0.0f}, {0.0f, 0.0f, 0.15f}, {0.12f, 0.12f, 0.3f}, kShirt},
@@ -75,7 +88,7 @@ const std::vector<PartShape>& partShapes() {
         {"KneeR", {0.1f, 0.46f, 0.0f}, {0.0f, -0.23f, 0.0f}, {0.2f, 0.46f, 0.16f}, kTrousers},
         {"LegL", {-0.1f, 0.9f, 0.0f}, {0.0f, -0.22f, 0.0f}, {0.2f, 0.44f, 0.18f}, kTrousers},
         {"KneeL", {-0.1f, 0.46f, 0.0f}, {0.0f, -0.23f, 0.0f}, {0.2f, 0.46f, 0.16f}, kTrousers},
-    };
+    });
     return parts;
 }
 
@@ -279,9 +292,9 @@ void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind
     obj.addComponent<engine::RigidBody>().setKinematic(true);
     // The capsule is a trigger: bullets pass it and strike the body parts inside.
     auto& mover = obj.addComponent<engine::CharacterMover>();
-    mover.radius = 0.3f;
-    mover.height = 1.8f;
-    mover.center = {0.0f, 0.9f, 0.0f};
+    mover.radius = 0.3f * kZombieScale;
+    mover.height = 1.8f * kZombieScale;
+    mover.center = {0.0f, 0.9f * kZombieScale, 0.0f};
     mover.collider().setTrigger(true);
 
     auto& ai = obj.addComponent<Zombie_AI>();

@@ -97,6 +97,7 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     playerObj.addComponent<engine::AudioSource>();
     auto& player = playerObj.addComponent<FirstPersonController>();
     player.horseTemplates = content::makeHorseTemplates();
+    player.m_WalkSpeed = content::kRiderWalkSpeed;
     // Eye height in the saddle.
     engine::GameObject& camera = scene.createObject("Main Camera", &playerObj);
     camera.setTag("MainCamera");

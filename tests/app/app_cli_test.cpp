@@ -103,7 +103,9 @@ TEST_F(AppCli, RideGoesUpTheRouteAndADragTurnsWithinTheYawWindow) {
     Outcome ride = run(headless("--scene Game --seconds 5 --dump-state"));
     ASSERT_EQ(ride.code, 0) << ride.err;
     nlohmann::json p = ride.state()["player"];
-    EXPECT_GT(p["position"][2].get<double>(), 10.0);
+    // 1.8 units a second, slowed by the cosine of the 20-degree look down: about 1.7.
+    EXPECT_GT(p["position"][2].get<double>(), 7.5);
+    EXPECT_LT(p["position"][2].get<double>(), 9.5);
     EXPECT_LE(std::abs(p["position"][0].get<double>()), 5.0);
     EXPECT_DOUBLE_EQ(p["yaw"].get<double>(), 0.0);
 

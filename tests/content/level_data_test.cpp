@@ -104,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "spawnPoint.position", "has 2 values, expected 3 numbers"},
         BadLevel{"FractionalHealth", "{" + kSpawn + R"(, "zombies": {"list": [{"position": [0, 0, 9], "health": 2.5}]}})",
                  "zombies.list[0].health", "= 2.5 is not a whole number"},
+        BadLevel{"NegativeTriggerDistance",
+                 "{" + kSpawn + R"(, "zombies": {"list": [{"position": [0, 0, 9], "triggerDistance": -3}]}})",
+                 "zombies.list[0].triggerDistance", "= -3 is negative"},
         BadLevel{"UnknownZombieType",
                  "{" + kSpawn + R"(, "zombies": {"list": [{"position": [0, 0, 9], "type": "sprinter"}]}})",
                  "zombies.list[0].type", R"(= "sprinter" is not one of walker, runner, crawler)"},
@@ -212,6 +215,21 @@ int zombiesInScene(const engine::GameObject& root) {
     if (auto* s = root.child("ZombieSpawner"))
         if (auto* spawner = s->getComponent<ZombieSpawner>()) n += spawner->totalZombies;
     return n;
+}
+
+TEST(LevelTemplate, APlacedZombieTakesItsTriggerDistanceOrItsKinds) {
+    LevelData data;
+    std::string error;
+    ASSERT_TRUE(content::parseLevelText(R"({"spawnPoint": {"position": [0, 1.25, 0]},
+        "zombies": {"list": [{"position": [0, 0, 30], "triggerDistance": 32}, {"position": [2, 0, 30]}]}})",
+                                        "reach.json", data, error))
+        << error;
+    testing_support::TestApp app;
+    engine::GameObject& root = app.scene().instantiate(content::makeLevelTemplate(data, 1));
+    auto zombies = root.child("Zombies")->getComponentsInChildren<Zombie_AI>();
+    ASSERT_EQ(zombies.size(), 2u);
+    EXPECT_FLOAT_EQ(zombies[0]->triggerDistance, 32.0f);
+    EXPECT_FLOAT_EQ(zombies[1]->triggerDistance, content::zombieKind("walker").triggerDistance);
 }
 
 TEST(LevelTemplate, CutsceneLevelBuildsItsStepsZombiesAndTrigger) {
