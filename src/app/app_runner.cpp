@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/film_recorder.h"
 #include "app/script.h"
 #include "app/state_dump.h"
 #include "app/window_loop.h"
@@ -24,6 +25,7 @@
 #include "engine/core/scene.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
+#include "engine/video/video_decoder.h"
 #include "game_flow/game_controller.h"
 #include "scenes/scenes.h"
 
@@ -101,6 +103,8 @@ struct Options {
     bool untilLevelEnd = false;
     std::string now;
     std::vector<std::string> settings;  // KEY=VALUE, over content/settings.json
+    std::string film;
+    std::string filmDir;
 };
 
 // The level end window is up, won or lost.
@@ -210,6 +214,12 @@ int runGame(Options o) {
     if (o.scene != "Startup" && o.scene != "MainMenu" && o.scene != "Game")
         return fail("--scene: no scene named \"" + o.scene + "\" (Startup, MainMenu or Game)");
 
+    if (!o.film.empty()) {
+        if (o.filmDir.empty()) return fail("--film needs --film-dir, the folder for its frames");
+        engine::App app(config);
+        return recordFilm(app, {o.film, o.filmDir});
+    }
+
     content::GameContent gameContent;
     engine::Settings settings;
     if (!loadContent(o.contentDir, gameContent, settings, error)) return fail(error);
@@ -219,8 +229,16 @@ int runGame(Options o) {
         settings.set(entry.substr(0, eq), entry.substr(eq + 1));
     }
     if (o.checkContent) {
+        // The clips must also play, not only be there.
+        const content::ThumbnailsData& t = gameContent.thumbnails;
+        for (const auto* list : {&t.trainVideoClips, &t.shelterVideoClips})
+            for (const std::string& clip : *list) {
+                engine::VideoDecoder decoder;
+                if (!decoder.open(clip, error)) return fail(clip + ": " + error);
+            }
         std::cout << "content OK: " << gameContent.levels.size() << " levels, " << gameContent.shop.items.size()
-                  << " shop items\n";
+                  << " shop items, " << t.train.size() << " trains, "
+                  << t.shelter.size() << " shelters\n";
         return 0;
     }
 
@@ -296,6 +314,8 @@ int run(int argc, char** argv) {
     cli.add_option("--log", o.logPath, "Also write the log to this file");
     cli.add_option("--now", o.now, "Set the wall clock (UTC), e.g. 2027-01-01T08:00:00Z");
     cli.add_option("--setting", o.settings, "KEY=VALUE over content/settings.json (repeatable)");
+    cli.add_option("--film", o.film, "Film a main-menu set (train_1 .. shelter_3) into PNG frames and exit");
+    cli.add_option("--film-dir", o.filmDir, "Folder for the --film frames");
     cli.add_flag("--dump-state", o.dumpState, "Print the final state as one STATE {...} line");
     cli.add_flag("--check-content", o.checkContent, "Check every content file and exit");
     cli.add_option("--screenshot", o.screenshotPath,

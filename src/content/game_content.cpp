@@ -12,6 +12,7 @@ bool loadGameContent(const std::string& dir, GameContent& out, std::string& erro
     if (!loadShop(shopFile, loaded.shop, error) ||
         !checkShopAgainst(loaded.shop, loaded.weapons, static_cast<int>(loaded.levels.size()), shopFile, error))
         return false;
+    if (!loadThumbnails(dir, loaded.thumbnails, error)) return false;
     std::vector<ZombieKind> zombies;
     if (!loadZombies(dir + "/zombies.json", zombies, error)) return false;
     setZombieKinds(std::move(zombies));

@@ -4,6 +4,7 @@
 
 #include "content/level_data.h"
 #include "content/shop_data.h"
+#include "content/thumbnail_data.h"
 #include "content/weapon_data.h"
 
 namespace content {
@@ -13,6 +14,7 @@ struct GameContent {
     std::vector<LevelData> levels;
     std::vector<WeaponData> weapons;  // content/weapons.json, in shop order
     ShopData shop;                    // content/shop.json
+    ThumbnailsData thumbnails;        // content/thumbnails.json: the main menu's trains and shelters
 };
 
 // Loads and checks every content file under `dir`; on a fault returns false with one line in `error`.

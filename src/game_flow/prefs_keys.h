@@ -32,6 +32,13 @@ inline constexpr int ItemOwnedDefault = 0;
 inline constexpr int ItemEquippedDefault = 0;
 inline constexpr int DefaultItemChangedDefault = 0;
 
+// Every key above, and the prefixes of the composite keys below: names nothing else may take.
+inline constexpr std::string_view kFixedKeys[] = {CurrentLevel, Money,       StartOverLevel, LevelsPlayed,
+                                                  AdsCounter,   UserRatedGame, Sounds,        CurrentHorse,
+                                                  WeaponIndex,  UpgradeMessageShown};
+inline constexpr std::string_view kCompositePrefixes[] = {"LevelUnlocked_", "CategoryUnlocked_", "WeaponUpgrade_",
+                                                          "ItemOwned_",     "ItemEquipped_",     "DefaultItemChanged_"};
+
 // Composite keys: the prefix, then the name or decimal id, nothing escaped.
 std::string levelUnlocked(int level);                                // "LevelUnlocked_1"
 std::string categoryUnlocked(std::string_view category);             // "CategoryUnlocked_Rifles"

@@ -14,6 +14,7 @@
 #include "content/hud_window.h"
 #include "content/level_progress_window.h"
 #include "content/level_template.h"
+#include "content/main_menu_windows.h"
 #include "content/shop_window.h"
 #include "content/pictures.h"
 #include "content/rider.h"
@@ -56,7 +57,7 @@ const Vec4 kBackdrop{0.05f, 0.06f, 0.05f, 0.85f};
 void registerScenes(engine::App& app, const content::GameContent& content) {
     content::registerGamePictures();
     app.scenes().registerScene("Startup", [](engine::Scene& s) { buildStartup(s); });
-    app.scenes().registerScene("MainMenu", [](engine::Scene& s) { buildMainMenu(s); });
+    app.scenes().registerScene("MainMenu", [&content](engine::Scene& s) { buildMainMenu(s, content); });
     app.scenes().registerScene("Game", [&content](engine::Scene& s) { buildGame(s, content); });
 }
 
@@ -66,15 +67,10 @@ void buildStartup(engine::Scene& scene) {
     scene.createObject("AdMobAdsInitializer").addComponent<AdMobAdsInitializer>();
 }
 
-void buildMainMenu(engine::Scene& scene) {
+void buildMainMenu(engine::Scene& scene, const content::GameContent& gameContent) {
     engine::UiSystem::of(scene);
     engine::App& app = scene.app();
-    engine::GameObject& window = content::makeWindow(scene, "MainMenu");
-    content::makePanel(scene, window, "Backdrop", {0.08f, 0.1f, 0.07f, 1.0f});
-    content::makeLabel(scene, window, "Title", "UNDEAD TRAIL", {{0.5f, 0.75f}, {0.0f, 0.0f}, {800.0f, 120.0f}}, 72);
-    content::makeButton(scene, window, "PlayButton", "PLAY", {{0.5f, 0.4f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
-                        [&app] { app.scenes().load("Game"); });
-    content::makeSoundButton(scene, window, {{1.0f, 1.0f}, {-150.0f, -60.0f}, {240.0f, 70.0f}});
+    content::buildMainMenuWindows(scene, gameContent.thumbnails);
     // Consent is asked here rather than in the start-up scene, which the advertising start-up may leave
     // before the consent service has answered.
     scene.createObject("UmpManager").addComponent<UmpManager>();

@@ -12,7 +12,7 @@ namespace scenes {
 void registerScenes(engine::App& app, const content::GameContent& content);
 
 void buildStartup(engine::Scene& scene);
-void buildMainMenu(engine::Scene& scene);
+void buildMainMenu(engine::Scene& scene, const content::GameContent& content);
 void buildGame(engine::Scene& scene, const content::GameContent& content);
 
 }  // namespace scenes

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -40,7 +41,8 @@ TEST_F(AppCli, StartupResetsTheAdvertCounterAndOpensTheMainMenu) {
     nlohmann::json s = r.state();
     EXPECT_EQ(s["scene"], "MainMenu");
     EXPECT_EQ(s["prefs"]["AdsCounter"], 999);
-    EXPECT_EQ(s["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/SoundButton"}));
+    EXPECT_EQ(s["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/TrainButton",
+                                                    "MainMenu/ShelterButton", "MainMenu/SoundButton"}));
     EXPECT_FALSE(s.contains("gameState"));
 }
 
@@ -55,13 +57,39 @@ TEST_F(AppCli, PhoneStartAsksForConsentOnceAndKeepsTheAnswerBesideTheStore) {
     r = run(headless("--platform android --seconds 4 --dump-state --script " + scenario("consent_refuse.json")));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("Initialization complete."), std::string::npos);
-    EXPECT_EQ(r.state()["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/SoundButton"}));
+    EXPECT_EQ(r.state()["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/TrainButton", "MainMenu/ShelterButton", "MainMenu/SoundButton"}));
     std::ifstream record(dir / "prefs.consent.json");
     EXPECT_EQ(nlohmann::json::parse(record, nullptr, false), nlohmann::json({{"consent", "denied"}}));
     EXPECT_EQ(r.state()["prefs"], nlohmann::json({{"AdsCounter", 999}}));
     r = run(headless("--platform iphone --seconds 4 --dump-state"));
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.state()["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/SoundButton"}));
+    EXPECT_EQ(r.state()["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/TrainButton", "MainMenu/ShelterButton", "MainMenu/SoundButton"}));
+}
+
+// The upkeep on the wall clock: a train chosen, 13 hours on, chosen again stands behind the cost window;
+// paying takes 5000 and the train runs.
+TEST_F(AppCli, TrainUpkeepFallsDueOnTheWallClockAndIsPaid) {
+    ASSERT_EQ(run("prefs set Money 6000 --prefs " + prefs).code, 0);
+    Outcome due = run(headless("--scene MainMenu --now 2027-01-01T08:00:00Z --seconds 3 --dump-state --script " +
+                               scenario("train_upkeep_due.json")));
+    ASSERT_EQ(due.code, 0) << due.err;
+    nlohmann::json s = due.state();
+    EXPECT_EQ(s["texts"]["VideoScreen/CostWindow/Text"], "Train has stopped. Tap to pay for maintenance and fuel.");
+    EXPECT_EQ(s["texts"]["VideoScreen/CostWindow/CostText"], "5,000$");
+    EXPECT_EQ(s["texts"]["VideoScreen/MoneyImage/MoneyText"], "6,000");
+    EXPECT_EQ(s["prefs"]["Green Steamer"], "2027-01-01T21:00:02Z");  // restarted by the due check, 2.5 s into the run
+    EXPECT_NE(due.err.find("Green Steamer: Offline update triggered after 13.00 hours."), std::string::npos);
+    EXPECT_EQ(s["prefs"]["Money"], 6000);
+
+    // Due again 13 hours after that restart (the clock ran on 2.5 s into the first run), and paid.
+    Outcome paid = run(headless("--scene MainMenu --now 2027-01-02T10:01:00Z --seconds 2 --dump-state --script " +
+                                scenario("train_upkeep_pay.json")));
+    ASSERT_EQ(paid.code, 0) << paid.err;
+    s = paid.state();
+    EXPECT_EQ(s["prefs"]["Money"], 1000);
+    EXPECT_EQ(s["prefs"]["Green Steamer"], "2027-01-02T10:01:01Z");  // paid 1.5 s into the run
+    EXPECT_FALSE(s["texts"].contains("VideoScreen/CostWindow/Text"));
+    EXPECT_EQ(std::count(s["buttons"].begin(), s["buttons"].end(), "VideoScreen/ExitToTrainMenuButton"), 1);
 }
 
 TEST_F(AppCli, ScriptedPlayStartsLevelOneAndSavesIt) {

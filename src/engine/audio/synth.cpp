@@ -409,6 +409,55 @@ Samples forestNight(uint32_t seed) {
     return out;
 }
 
+// A train rolling on: steam chuffs four to the bar, wheels clicking over rail joints, a low rumble.
+Samples trainAmbience(uint32_t seed) {
+    constexpr float loop = 4.0f, fade = 0.3f;
+    Noise n(seed);
+    Samples out(sampleCount(loop + fade));
+    Biquad rumble = Biquad::lowPass(90.0f, 0.8f);
+    Biquad chuffBp = Biquad::bandPass(700.0f, 0.6f);
+    constexpr float chuffEvery = 0.25f;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) * kDt;
+        const float phase = std::fmod(t, chuffEvery) / chuffEvery;
+        const float chuff = std::exp(-phase * 9.0f) * (std::fmod(t, chuffEvery * 4.0f) < chuffEvery ? 1.0f : 0.6f);
+        out[i] = rumble.process(n.white()) * 2.5f + chuffBp.process(n.white()) * chuff * 0.9f;
+    }
+    // Clack-clack of the wheels over each joint.
+    for (float t = 0.1f; t < loop + fade; t += 1.0f) {
+        for (float gap : {0.0f, 0.14f}) {
+            Samples clack = tone(Wave::Square, {1200.0f, 500.0f, 0.03f}, {0.001f, 0.03f, 0.0f, 0.02f}, 0.02f);
+            mix(out, clack, 0.25f, t + gap);
+        }
+    }
+    out.resize(sampleCount(loop + fade));
+    makeLoop(out, fade);
+    normalize(out, 0.75f);
+    return out;
+}
+
+// A fire crackling in the yard at night, crickets around it.
+Samples shelterAmbience(uint32_t seed) {
+    constexpr float loop = 6.0f, fade = 0.4f;
+    Noise n(seed);
+    Samples out = wind(n, loop + fade, 300.0f);
+    Biquad roar = Biquad::lowPass(250.0f, 0.7f);
+    for (float& v : out) v = v * 1.2f + roar.process(n.pink()) * 0.6f;
+    crickets(out, 4200.0f, 0.47f, 0.1f, 3, 0.04f);
+    // Crackles: short bright pops at random moments.
+    Biquad popBp = Biquad::highPass(2500.0f, 0.7f);
+    for (int k = 0; k < 60; ++k) {
+        const float at = n.range(0.0f, loop + fade - 0.05f);
+        const size_t start = sampleCount(at), len = sampleCount(n.range(0.004f, 0.02f));
+        const float gain = n.range(0.2f, 0.8f);
+        for (size_t i = 0; i < len && start + i < out.size(); ++i)
+            out[start + i] += popBp.process(n.white()) * gain * (1.0f - static_cast<float>(i) / static_cast<float>(len));
+    }
+    makeLoop(out, fade);
+    normalize(out, 0.75f);
+    return out;
+}
+
 Samples horseBreath(uint32_t seed) {
     Noise n(seed);
     Samples out(sampleCount(1.05f));
@@ -700,6 +749,8 @@ const std::vector<Entry>& library() {
         e.push_back({"forest_day", forestDay});
         e.push_back({"forest_night", forestNight});
         e.push_back({"horse_breath", horseBreath});
+        e.push_back({"train_ambience", trainAmbience});
+        e.push_back({"shelter_ambience", shelterAmbience});
         e.push_back({"pistol_shot", [](uint32_t s) {
                          return gunshot(s, {3000, 0.010f, 5000, 0.035f, 180, 60, 0.045f, 1800, 0.16f, 0.6f});
                      }});

@@ -1,0 +1,35 @@
+#include "base_screens/looped_motion.h"
+
+#include <cmath>
+
+#include "engine/core/transform.h"
+
+namespace {
+constexpr float kTwoPi = 6.28318530718f;
+}
+
+void LoopedMotion::started() {
+    origin_ = transform().localPosition();
+    scale_ = transform().localScale();
+    frameTick(0.0f);
+}
+
+void LoopedMotion::frameTick(float dt) {
+    time_ += dt;
+    const float u = std::fmod(time_ / period + phase, 1.0f);
+    switch (kind) {
+        case Kind::Slide: transform().setLocalPosition(origin_ - engine::Vec3(slideLength * u, 0.0f, 0.0f)); break;
+        case Kind::Puff: {
+            transform().setLocalPosition(origin_ + drift * u);
+            const float s = size * std::sin(3.14159265f * u);
+            transform().setLocalScale(scale_ * (0.05f + s));
+            break;
+        }
+        case Kind::Flicker: {
+            const float w = std::sin(kTwoPi * (static_cast<float>(beats) * u)) * 0.6f +
+                            std::sin(kTwoPi * (static_cast<float>(beats * 3) * u + 0.3f)) * 0.4f;
+            transform().setLocalScale(scale_ * engine::Vec3(1.0f - 0.3f * size * w, 1.0f + size * w, 1.0f - 0.3f * size * w));
+            break;
+        }
+    }
+}
