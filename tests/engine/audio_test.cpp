@@ -477,9 +477,12 @@ const LibraryClip kLibrary[] = {
     {"groan_3", 0.6f, 3.0f},        {"zombie_hit", 0.1f, 0.6f},      {"zombie_die", 0.6f, 3.0f},
     {"gore", 0.15f, 1.0f},          {"pickup_money", 0.1f, 0.8f},    {"pickup_magazine", 0.1f, 0.6f},
     {"pickup_health", 0.2f, 1.0f},  {"button_click", 0.02f, 0.15f},  {"player_hurt", 0.15f, 0.8f},
+    {"train_ambience", 3.0f, 12.0f}, {"shelter_ambience", 3.0f, 12.0f},
 };
 
-bool isLoop(const std::string& name) { return name.rfind("forest_", 0) == 0; }
+bool isLoop(const std::string& name) {
+    return name.rfind("forest_", 0) == 0 || name.find("_ambience") != std::string::npos;
+}
 
 TEST(SynthLibraryTest, EveryClipIsAudibleBoundedCleanEdgedAndOfItsLength) {
     std::set<std::string> listed;
@@ -535,7 +538,7 @@ TEST(SynthTest, MakeLoopJoinsTheEndToTheStart) {
 }
 
 TEST(SynthLibraryTest, AmbienceLoopsJoinWithoutAClick) {
-    for (const char* name : {"forest_day", "forest_night"}) {
+    for (const char* name : {"forest_day", "forest_night", "train_ambience", "shelter_ambience"}) {
         SCOPED_TRACE(name);
         const std::vector<float>& s = AudioClips::find(name)->samples();
         // From the last sample back to the first is a step like the ones inside the clip.
