@@ -18,6 +18,11 @@ namespace {
 
 using testing_support::Outcome;
 
+// The main menu's buttons as it opens.
+nlohmann::json menuButtons() {
+    return nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/TrainButton", "MainMenu/ShelterButton", "MainMenu/SoundButton"});
+}
+
 class AppCli : public ::testing::Test {
 protected:
     std::filesystem::path dir = testing_support::freshTempDir("cli");
@@ -41,8 +46,7 @@ TEST_F(AppCli, StartupResetsTheAdvertCounterAndOpensTheMainMenu) {
     nlohmann::json s = r.state();
     EXPECT_EQ(s["scene"], "MainMenu");
     EXPECT_EQ(s["prefs"]["AdsCounter"], 999);
-    EXPECT_EQ(s["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/TrainButton",
-                                                    "MainMenu/ShelterButton", "MainMenu/SoundButton"}));
+    EXPECT_EQ(s["buttons"], menuButtons());
     EXPECT_FALSE(s.contains("gameState"));
 }
 
@@ -57,13 +61,13 @@ TEST_F(AppCli, PhoneStartAsksForConsentOnceAndKeepsTheAnswerBesideTheStore) {
     r = run(headless("--platform android --seconds 4 --dump-state --script " + scenario("consent_refuse.json")));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("Initialization complete."), std::string::npos);
-    EXPECT_EQ(r.state()["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/TrainButton", "MainMenu/ShelterButton", "MainMenu/SoundButton"}));
+    EXPECT_EQ(r.state()["buttons"], menuButtons());
     std::ifstream record(dir / "prefs.consent.json");
     EXPECT_EQ(nlohmann::json::parse(record, nullptr, false), nlohmann::json({{"consent", "denied"}}));
     EXPECT_EQ(r.state()["prefs"], nlohmann::json({{"AdsCounter", 999}}));
     r = run(headless("--platform iphone --seconds 4 --dump-state"));
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.state()["buttons"], nlohmann::json::array({"MainMenu/PlayButton", "MainMenu/TrainButton", "MainMenu/ShelterButton", "MainMenu/SoundButton"}));
+    EXPECT_EQ(r.state()["buttons"], menuButtons());
 }
 
 // The upkeep on the wall clock: a train chosen, 13 hours on, chosen again stands behind the cost window;
