@@ -232,9 +232,30 @@ float dampingFor(float drag) {
     return std::clamp(1.0f - keep, 0.0f, 1.0f);
 }
 
+// A body's parts mostly share one parent (a zombie's twelve hang under "Parts"): its world placement is
+// worked out once per body and step, in the same operations as Transform's own, so the figures are the same.
+struct ParentPlacement {
+    const GameObject* parent = nullptr;
+    Mat4 matrix{1.0f};
+    Quat rotation{kIdentityQuat};
+    Vec3 scale{1.0f};
+};
+
+Pose poseUnder(const GameObject& o, ParentPlacement& seen) {
+    const GameObject* p = o.parent();
+    if (!p) return poseOf(o);
+    if (p != seen.parent) {
+        const Transform& pt = p->transform();
+        seen = {p, pt.worldMatrix(), pt.rotation(), pt.lossyScale()};
+    }
+    const Transform& t = o.transform();
+    return Pose{Vec3(seen.matrix * Vec4(t.localPosition(), 1.0f)), glm::normalize(seen.rotation * t.localRotation()),
+                seen.scale * t.localScale()};
+}
+
 // A body part's shape centre and rotation in the body's frame: in the body's axes, at the world's scale.
-void partInBody(const Collider& c, const Pose& bp, Vec3& position, Quat& rotation) {
-    const Pose cp = poseOf(c.gameObject());
+void partInBody(const Collider& c, const Pose& bp, ParentPlacement& seen, Vec3& position, Quat& rotation) {
+    const Pose cp = poseUnder(c.gameObject(), seen);
     const Quat inv = glm::inverse(bp.rotation);
     position = inv * (cp.position + cp.rotation * (c.center() * cp.scale) - bp.position);
     rotation = glm::normalize(inv * cp.rotation);
@@ -519,11 +540,12 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     parts.reserve(bs.colliders.size());
     float volume = 0.0f;
     Vec3 weighted(0.0f);
+    ParentPlacement seen;
     for (Collider* c : bs.colliders) {
         const ColliderState& s = c->detail();
         Part& part = parts.emplace_back();
         part.state = &s;
-        partInBody(*c, bp, part.position, part.rotation);
+        partInBody(*c, bp, seen, part.position, part.rotation);
         volume += s.volume;
         weighted += s.volume * parts.back().position;
     }
@@ -595,12 +617,13 @@ void PhysicsWorld::Impl::followParts(RigidBody& b, const Pose& bp) {
     // Colliders on child objects (a zombie's limbs) may be animated relative to the body.
     BodyState& bs = b.detail();
     bool moved = false;
+    ParentPlacement seen;
     for (size_t i = 0; i < bs.colliders.size(); ++i) {
         const Collider& c = *bs.colliders[i];
         if (&c.gameObject() == &b.gameObject()) continue;
         Vec3 position;
         Quat rotation;
-        partInBody(c, bp, position, rotation);
+        partInBody(c, bp, seen, position, rotation);
         // Rounding in the world placement is no movement.
         if (glm::length(position - bs.partPositions[i]) < 1e-4f &&
             std::fabs(glm::dot(rotation, bs.partRotations[i])) > 1.0f - 1e-7f)
