@@ -24,14 +24,15 @@ struct BenchDir {
 
 // The "zombies" list of a level file: `count` walkers in ranks of up to 40, a metre apart, from 12 m ahead
 // of a rider at the origin facing +Z, so the nearest reach him in seconds and the farthest keep coming.
+// They pursue from any distance (triggerDistance 0), so the whole crowd closes in.
 inline std::string crowdList(int count) {
     const int perRank = count < 40 ? count : 40;
     std::string j = R"({"list": [)";
     for (int i = 0; i < count; ++i) {
         const float x = static_cast<float>(i % perRank) - 0.5f * static_cast<float>(perRank - 1);
         const float z = 12.0f + static_cast<float>(i / perRank);
-        j += std::string(i ? ", " : "") + R"({"type": "walker", "position": [)" + std::to_string(x) + ", 0, " +
-             std::to_string(z) + "]}";
+        j += std::string(i ? ", " : "") + R"({"type": "walker", "triggerDistance": 0, "position": [)" +
+             std::to_string(x) + ", 0, " + std::to_string(z) + "]}";
     }
     return j + "]}";
 }
