@@ -1,5 +1,6 @@
 #include "base_screens/looped_motion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/transform.h"
@@ -16,7 +17,9 @@ void LoopedMotion::started() {
 
 void LoopedMotion::frameTick(float dt) {
     time_ += dt;
-    const float u = std::fmod(time_ / period + phase, 1.0f);
+    // Frame times summed in floats fall a hair short of a whole period: that is the period's start.
+    const double cycles = time_ / static_cast<double>(period) + static_cast<double>(phase);
+    const auto u = static_cast<float>(std::max(0.0, cycles - std::floor(cycles + 1e-6)));
     switch (kind) {
         case Kind::Slide: transform().setLocalPosition(origin_ - engine::Vec3(slideLength * u, 0.0f, 0.0f)); break;
         case Kind::Puff: {

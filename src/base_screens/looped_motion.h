@@ -21,5 +21,5 @@ public:
 private:
     engine::Vec3 origin_{0.0f};
     engine::Vec3 scale_{1.0f};
-    float time_ = 0.0f;
+    double time_ = 0.0;
 };
