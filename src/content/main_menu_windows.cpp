@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base_screens/job_manager.h"
+#include "base_screens/money_label.h"
 #include "base_screens/scroll_view_item.h"
 #include "base_screens/seek_bar.h"
 #include "base_screens/video_manager.h"
@@ -90,6 +91,9 @@ engine::GameObject& buildAll(engine::Scene& scene, const ThumbnailsData& data) {
     makeButton(scene, main, "ShelterButton", "SHELTER", {{0.5f, 0.5f}, {0.0f, -170.0f}, {320.0f, 80.0f}},
                [m] { m->showShelterThumbsPanel(); });
     makeSoundButton(scene, main, {{1.0f, 1.0f}, {-140.0f, -55.0f}, {240.0f, 70.0f}});
+    engine::Text& balance = makeLabel(scene, main, "MoneyText", "", {{0.0f, 1.0f}, {150.0f, -55.0f}, {260.0f, 60.0f}}, 36);
+    balance.setColor({1.0f, 0.85f, 0.3f, 1.0f});
+    balance.gameObject().addComponent<MoneyLabel>();
     manager.mainPanel = engine::Ref<engine::GameObject>(&main);
 
     manager.trainThumbsPanel =

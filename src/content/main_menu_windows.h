@@ -1,5 +1,5 @@
 #pragma once
-// The main menu: title, PLAY, TRAIN, SHELTER, the sound switch; the train and shelter thumbnail lists; the
+// The main menu: title, PLAY, TRAIN, SHELTER, the sound switch, the money; the train and shelter thumbnail lists; the
 // video with its seek bar and back buttons; the money display and the upkeep cost window. Laid out to fit
 // both 1280 x 720 and 720 x 1280.
 //

@@ -58,8 +58,9 @@ protected:
 };
 
 TEST_F(MainMenuTest, ThumbnailsOpenFromTheirLevelAndShowIt) {
-    open(3);
+    open(3, 12500);
     EXPECT_TRUE(shown("MainMenu/PlayButton"));
+    EXPECT_EQ(text("MainMenu/MoneyText"), "12,500$");
     EXPECT_FALSE(shown("TrainThumbsPanel"));
     EXPECT_FALSE(shown("VideoScreen/VideoPlayer"));
     EXPECT_FALSE(shown("VideoScreen/CostWindow"));
@@ -110,8 +111,10 @@ TEST_F(MainMenuTest, PanelsAndBackButtonsFollowTheScreens) {
     EXPECT_EQ(player().targetTexture()->pixel(240, 135), kBlack);
     EXPECT_FALSE(ambience().isPlaying());
     EXPECT_EQ(ambience().clip, "");
+    run.app->prefs().setInt("Money", 300);
     run.press("VideoScreen/ExitToMainMenuButton");
     EXPECT_TRUE(shown("MainMenu"));
+    EXPECT_EQ(text("MainMenu/MoneyText"), "300$");
     EXPECT_FALSE(shown("ShelterThumbsPanel"));
     EXPECT_FALSE(shown("VideoScreen/ExitToMainMenuButton"));
 }
