@@ -11,7 +11,6 @@ struct LevelStats {
     int crawlers = 0;                        // zombies that began to crawl
     int killsByBullets = 0;
     int killsByContact = 0;                  // the too-close rule
-    int killsByTimeout = 0;                  // spawned zombies that died of old age
     int damageTaken = 0;                     // health lost to blows
     int blowsTaken = 0;
     int moneyDropsThrown = 0;
