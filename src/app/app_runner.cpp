@@ -27,6 +27,8 @@
 #include "engine/prefs/prefs.h"
 #include "engine/video/video_decoder.h"
 #include "game_flow/game_controller.h"
+#include "player/first_person_controller.h"
+#include "zombies/zombie_ai.h"
 #include "scenes/scenes.h"
 
 namespace app {
@@ -106,6 +108,26 @@ struct Options {
     std::string film;
     std::string filmDir;
 };
+
+// The level's pace for the dump: running time, and stalls with no live zombie near the rider.
+void notePace(float dt) {
+    GameController* gc = GameController::ins;
+    if (!gc || gc->gameState != GameController::RUNNING || !gc->getPlayer()) return;
+    LevelStats& s = gc->stats;
+    s.runningSeconds += dt;
+    const engine::Vec3 rider = gc->getPlayer()->transform().position();
+    bool near = false;
+    for (const auto& ref : gc->zombies) {
+        const Zombie_AI* z = ref.get();
+        if (z && !z->isDead() && z->gameObject().activeInHierarchy() &&
+            glm::length(z->transform().position() - rider) <= 60.0f) {
+            near = true;
+            break;
+        }
+    }
+    s.lullSeconds = near ? 0.0f : s.lullSeconds + dt;
+    s.longestLull = std::max(s.longestLull, s.lullSeconds);
+}
 
 // The level end window is up, won or lost.
 bool levelEnded() {
@@ -288,6 +310,7 @@ int runGame(Options o) {
         if (!script.apply(app, elapsed, error)) return fail(error);
         if (player) player->apply(app, static_cast<float>(o.dt));
         app.frame(static_cast<float>(o.dt));
+        notePace(static_cast<float>(o.dt));
         if (o.untilLevelEnd && levelEnded()) break;
     }
     if (o.dumpState) std::cout << "STATE " << dumpState(app) << std::endl;

@@ -1,5 +1,7 @@
 #include "app/state_dump.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/app.h"
@@ -73,7 +75,9 @@ std::string dumpState(engine::App& app) {
                           {"killsOther", otherKills},           {"damageTaken", s.damageTaken},
                           {"blowsTaken", s.blowsTaken},         {"moneyDropsThrown", s.moneyDropsThrown},
                           {"moneyDropsCaught", s.moneyDropsCaught}, {"lootPickedUp", s.lootPickedUp},
-                          {"lootBanked", s.lootBanked}};
+                          {"lootBanked", s.lootBanked},
+                          {"runningSeconds", rounded(s.runningSeconds)},
+                          {"longestLull", rounded(s.longestLull)}};
     }
 
     nlohmann::ordered_json prefs = nlohmann::ordered_json::object();

@@ -273,6 +273,15 @@ void GameController::OnLevelCompleted() {
 
     setText(levelEndTitleText, "LEVEL COMPLETED");
     showLevelEndWindow();
+    // After the last level NEXT LEVEL plays it again; say the campaign is over, with the run's totals.
+    if (campaignText) {
+        const bool last = currentLevel >= count;
+        campaignText->gameObject().setActive(last);
+        if (last)
+            setText(campaignText, "CAMPAIGN COMPLETE: " + std::to_string(count) + " LEVELS IN " +
+                                      culture.formatN0(prefs.getInt(keys::LevelsPlayed, keys::LevelsPlayedDefault)) +
+                                      " PLAYS");
+    }
     engine::log::info("Level Completed");
 }
 

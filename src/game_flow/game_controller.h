@@ -47,6 +47,7 @@ public:
     engine::Text* moneyText = nullptr;
     engine::Text* lootedMoneyText = nullptr;
     engine::Text* levelEndTitleText = nullptr;
+    engine::Text* campaignText = nullptr;  // on the level end window, shown when the last level is completed
     LevelProgress* levelProgress = nullptr;
     engine::GameObject* tutorial = nullptr;
     engine::GameObject* loadingImage = nullptr;

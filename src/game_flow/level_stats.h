@@ -17,6 +17,11 @@ struct LevelStats {
     int moneyDropsCaught = 0;
     int lootPickedUp = 0;
     int lootBanked = 0;
+    // Pace, in unscaled seconds of play (the RUNNING state): how long the level ran and the longest
+    // stretch with no live zombie within 60 units of the rider (a stall).
+    float runningSeconds = 0.0f;
+    float lullSeconds = 0.0f;
+    float longestLull = 0.0f;
 };
 
 // The running level's record, or null outside "Game".

@@ -144,6 +144,9 @@ void buildGame(engine::Scene& scene, const content::GameContent& gameContent) {
     content::makePanel(scene, end, "Backdrop", kBackdrop);
     gc.levelEndTitleText =
         &content::makeLabel(scene, end, "Title", "", {{0.5f, 0.82f}, {0.0f, 0.0f}, {680.0f, 100.0f}}, 64);
+    gc.campaignText =
+        &content::makeLabel(scene, end, "CampaignText", "", {{0.5f, 0.715f}, {0.0f, 0.0f}, {900.0f, 44.0f}}, 28);
+    gc.campaignText->gameObject().setActive(false);
     content::makeLabel(scene, end, "MoneyLabel", "MONEY", {{0.5f, 0.64f}, {-150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
     gc.moneyText = &content::makeLabel(scene, end, "MoneyText", "0", {{0.5f, 0.64f}, {150.0f, 0.0f}, {260.0f, 60.0f}}, 36);
     engine::GameObject& lootBar = content::makeGroup(scene, end, "LootBar");

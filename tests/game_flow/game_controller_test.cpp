@@ -322,6 +322,48 @@ TEST_F(GameControllerTest, StoredLevelPastTheLastTemplatePlaysTheLastOne) {
     EXPECT_EQ(savedOnDisk(keys::CurrentLevel), 6);
 }
 
+TEST_F(GameControllerTest, CompletingTheLastLevelSaysTheCampaignIsCompleteAndSavesAsBefore) {
+    struct Case {
+        int storedLevel;
+        bool fail;
+        std::string campaign;  // empty: the line is not shown
+    };
+    // Five templates; 7 plays before this one.
+    const Case cases[] = {{4, false, ""},
+                          {5, false, "CAMPAIGN COMPLETE: 5 LEVELS IN 8 PLAYS"},
+                          {6, false, "CAMPAIGN COMPLETE: 5 LEVELS IN 8 PLAYS"},
+                          {5, true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stored level " + std::to_string(c.storedLevel) + (c.fail ? ", failed" : ""));
+        start(c.storedLevel, engine::PlatformId::Linux, {{std::string(keys::Money), 900}, {std::string(keys::LevelsPlayed), 7}});
+        press("LevelProgressWindow/StartButton");
+        gc().lootedMoney = 100;
+        if (c.fail)
+            gc().OnLevelFailedAnimation();
+        else
+            killAll();
+        runFor(2.1);
+        ASSERT_EQ(gc().gameState, c.fail ? GC::LEVEL_FAILED : GC::LEVEL_COMPLETED);
+        EXPECT_EQ(shown("LevelEndWindow/CampaignText"), !c.campaign.empty());
+        if (!c.campaign.empty()) EXPECT_EQ(text("LevelEndWindow/CampaignText"), c.campaign);
+        // What is saved is what any level end saves.
+        EXPECT_EQ(text("LevelEndWindow/Title"), c.fail ? "LEVEL FAILED" : "LEVEL COMPLETED");
+        EXPECT_EQ(savedOnDisk(keys::CurrentLevel), c.fail ? c.storedLevel : std::min(c.storedLevel + 1, 6));
+        EXPECT_EQ(savedOnDisk(keys::Money), c.fail ? 925 : 1000);
+        EXPECT_EQ(savedOnDisk(keys::LevelsPlayed), 8);
+        if (!c.fail) {
+            // NEXT LEVEL after the last one plays the last one again.
+            press("LevelEndWindow/NextLevelButton");
+            frames(2);
+            EXPECT_EQ(gc().currentLevel, std::min(c.storedLevel + 1, 5));
+            EXPECT_FALSE(shown("LevelEndWindow/CampaignText"));
+        }
+        app.reset();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+}
+
 TEST_F(GameControllerTest, StoredLevelZeroOrLessPlaysLevelOne) {
     start(-3);
     EXPECT_EQ(gc().currentLevel, 1);
