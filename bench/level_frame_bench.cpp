@@ -55,7 +55,7 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
         for (int i = 0; i < 90; ++i) app.frame(1.0f / 60.0f);
         engine::Scene& scene = *app.activeScene();
         auto* forest = scene.findComponent<ForestGenerator>();
-        FirstPersonController* player = GameController::ins->player;
+        FirstPersonController* player = GameController::ins->player.get();
         // Keep the load steady: the rider holds still and cannot die, the gun stays holstered, so the whole
         // crowd keeps coming and swinging instead of dying off and ending the level.
         player->stopWalking();

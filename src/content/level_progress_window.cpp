@@ -20,7 +20,6 @@ using engine::Vec4;
 
 namespace {
 
-const Vec4 kBackdrop{0.05f, 0.06f, 0.05f, 0.85f};
 const Vec4 kGold{1.0f, 0.82f, 0.25f, 1.0f};
 
 // The row: six lines and five boxes, left to right.
@@ -73,7 +72,7 @@ GameObject& hint(engine::Scene& scene, GameObject& window, const std::string& na
 
 LevelProgress& buildLevelProgressWindow(engine::Scene& scene, GameController& controller) {
     GameObject& window = makeWindow(scene, "LevelProgressWindow");
-    makePanel(scene, window, "Backdrop", kBackdrop);
+    makePanel(scene, window, "Backdrop", kWindowBackdrop);
     LevelProgress& progress = window.addComponent<LevelProgress>();
     // Above the level row, clear of the current level's box at the top of its pulse.
     makeLabel(scene, window, "Title", "NEXT LEVEL", {{0.5f, 0.9f}, {0.0f, 0.0f}, {600.0f, 64.0f}}, 52);
@@ -87,15 +86,10 @@ LevelProgress& buildLevelProgressWindow(engine::Scene& scene, GameController& co
     progress.upgradeGuideMessage =
         &hint(scene, window, "UpgradeGuideMessage", "Spend your money on guns: tap WEAPONS", 0.465f, kGold);
 
-    GameController* c = &controller;
-    LevelProgress* p = &progress;
-    engine::Ref<LevelProgress> self(p);
     makeButton(scene, window, "StartButton", "START", {{0.5f, 0.35f}, {0.0f, 0.0f}, {320.0f, 90.0f}},
-               [c] { c->OnGameStartRunning(); });
-    engine::Button& weapons =
-        makeButton(scene, window, "WeaponsButton", "WEAPONS", {{0.3f, 0.14f}, {0.0f, 0.0f}, {260.0f, 80.0f}}, [self] {
-            if (LevelProgress* lp = self.get()) lp->showWeaponWindow();
-        });
+               callOn(controller, &GameController::OnGameStartRunning));
+    engine::Button& weapons = makeButton(scene, window, "WeaponsButton", "WEAPONS", {{0.3f, 0.14f}, {0.0f, 0.0f}, {260.0f, 80.0f}},
+                                         callOn(progress, &LevelProgress::showWeaponWindow));
     makeBlinkMarker(scene, weapons.gameObject(), {{0.0f, 1.0f}, {8.0f, -8.0f}, {30.0f, 30.0f}});
     // The caption keeps clear of the corners, where the marker and the badge sit.
     if (GameObject* caption = weapons.gameObject().child("Text"))
@@ -110,9 +104,8 @@ LevelProgress& buildLevelProgressWindow(engine::Scene& scene, GameController& co
     makeLabel(scene, badge, "NotificationText", "0", {{0.5f, 0.5f}, {0.0f, 0.0f}, {44.0f, 44.0f}}, 26);
     badge.setActive(false);
     progress.notification = &badge;
-    makeButton(scene, window, "MainMenuButton", "MENU", {{0.7f, 0.14f}, {0.0f, 0.0f}, {260.0f, 80.0f}}, [self] {
-        if (LevelProgress* lp = self.get()) lp->loadMainMenu();
-    });
+    makeButton(scene, window, "MainMenuButton", "MENU", {{0.7f, 0.14f}, {0.0f, 0.0f}, {260.0f, 80.0f}},
+               callOn(progress, &LevelProgress::loadMainMenu));
     makeSoundButton(scene, window, {{1.0f, 1.0f}, {-150.0f, -60.0f}, {240.0f, 70.0f}});
 
     controller.levelProgress = &progress;

@@ -49,6 +49,7 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
     ts.routeX = d.spawnPoint.position.x;
     terrain.build(ts);
     ground.addComponent<engine::TerrainCollider>();
+    level.terrain = terrain;
 
     if (!d.stepTargets.empty()) {
         engine::GameObject& targets = scene.createObject("StepTargets", &root);
@@ -64,6 +65,7 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
             engine::GameObject& obj = placeChild(scene, group, "Zombie_" + std::to_string(i), z.point);
             buildZombie(scene, obj, zombieKind(z.type));
             auto& ai = *obj.getComponent<Zombie_AI>();
+            ai.terrain = terrain;
             ai.health = z.health;
             ai.attackPower = z.attackPower;
             ai.forceIdle = z.forceIdle;
@@ -79,6 +81,7 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
         auto& spawner = obj.addComponent<ZombieSpawner>();
         const SpawnerData& s = *d.spawner;
         spawner.ZombieTemplates = makeZombieTemplates(s.types);
+        spawner.terrain = terrain;
         for (size_t i = 0; i < s.spawnPoints.size(); ++i)
             spawner.spawnPoints.emplace_back(placeChild(scene, obj, "SpawnPoint_" + std::to_string(i), s.spawnPoints[i]));
         static_cast<ZombieSpawnerSettings&>(spawner) = s.settings;

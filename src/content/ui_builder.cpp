@@ -95,8 +95,7 @@ engine::Button& makeButton(engine::Scene& scene, engine::GameObject& parent, con
 
 engine::Button& makeSoundButton(engine::Scene& scene, engine::GameObject& window, const UiPlace& place) {
     engine::Button& button = makeButton(scene, window, "SoundButton", "SOUND: ON", place, nullptr);
-    SoundToggle* toggle = &button.gameObject().addComponent<SoundToggle>();
-    button.addClickListener([toggle] { toggle->toggle(); });
+    button.addClickListener(callOn(button.gameObject().addComponent<SoundToggle>(), &SoundToggle::toggle));
     return button;
 }
 

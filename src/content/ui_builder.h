@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -15,6 +16,17 @@ class Text;
 }  // namespace engine
 
 namespace content {
+
+// The dimmed backdrop of the windows shown over play.
+inline const engine::Vec4 kWindowBackdrop{0.05f, 0.06f, 0.05f, 0.85f};
+
+// A click listener that calls `method` on `target` while it exists, and does nothing once it is gone.
+template <class T>
+std::function<void()> callOn(T& target, void (T::*method)()) {
+    return [ref = engine::Ref<T>(target), method] {
+        if (T* t = ref.get()) (t->*method)();
+    };
+}
 
 // Where an element sits: anchor point (0..1 of the parent), offset and size in reference pixels.
 struct UiPlace {

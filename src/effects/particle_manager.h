@@ -17,7 +17,7 @@ public:
     static inline ParticleManager* ins = nullptr;
 
     // Set when the scene is built.
-    engine::GameObject* confettiParticle = nullptr;
+    engine::Ref<engine::GameObject> confettiParticle;
     std::vector<engine::Template> muzzleFlashParticles;
     engine::Template smokeParticle;
     std::vector<engine::Template> goreParticles;

@@ -19,6 +19,7 @@
 #include "player/first_person_controller.h"
 #include "shop/item_manager.h"
 #include "weapons/weapon_controller.h"
+#include "world/forest_generator.h"
 #include "zombies/zombie_ai.h"
 #include "zombies/zombie_spawner.h"
 
@@ -27,8 +28,8 @@ using engine::hide;
 using engine::show;
 
 namespace {
-void setText(engine::Text* label, const std::string& text) {
-    if (label) label->setText(text);
+void setText(const engine::Ref<engine::Text>& label, const std::string& text) {
+    if (engine::Text* t = label.get()) t->setText(text);
 }
 }  // namespace
 
@@ -50,12 +51,12 @@ void GameController::destroyed() {
 }
 
 void GameController::started() {
-    hide(levelEndWindow);
-    hide(levelProgressWindow);
-    hide(weaponWindow);
-    hide(loadingImage);
-    hide(outOfAmmoMessage);
-    if (cutsceneImage) hide(cutsceneImage->gameObject().parent());
+    hide(levelEndWindow.get());
+    hide(levelProgressWindow.get());
+    hide(weaponWindow.get());
+    hide(loadingImage.get());
+    hide(outOfAmmoMessage.get());
+    if (engine::Image* picture = cutsceneImage.get()) hide(picture->gameObject().parent());
 
     zombies.clear();
     bStartOver = false;
@@ -77,8 +78,8 @@ void GameController::started() {
 int GameController::templateIndexFor(int levelNumber) {
     int count = static_cast<int>(LevelTemplates.size());
     if (levelNumber <= count) return levelNumber - 1;
-    // Play after the last template: the start-over counter picks the template. Start-up clamps the level
-    // number to the template count, so this is not reached today.
+    // A level number past the last template: the start-over counter picks the template. Start-up clamps
+    // the saved level to the template count, so loadLevel never passes one.
     startOverLevel = app().prefs().getInt(keys::StartOverLevel, keys::StartOverLevelDefault);
     if (startOverLevel >= count) startOverLevel = 3;
     bStartOver = true;
@@ -122,7 +123,12 @@ void GameController::loadLevel() {
         }
 
     spawnPoint = root.child("SpawnPoint");
-    if (player) player->setPlayerPosition(spawnPoint.get());
+    if (FirstPersonController* p = player.get()) p->setPlayerPosition(spawnPoint.get());
+    // The level's ground goes once to those who ride and grow on it; its zombies got it with the level.
+    if (Level* l = level.get()) {
+        if (FirstPersonController* p = player.get()) p->terrain = l->terrain;
+        if (ForestGenerator* f = forestGenerator.get()) f->terrain = l->terrain;
+    }
 
     levelAmbience.reset();
     if (engine::GameObject* ambience = root.child("Ambience")) {
@@ -146,50 +152,50 @@ void GameController::loadLevel() {
         lighting.nightSky = false;
     }
 
-    if (tutorial) tutorial->setActive(currentLevel < 3);
+    if (engine::GameObject* t = tutorial.get()) t->setActive(currentLevel < 3);
 }
 
 void GameController::OnGameStartup() {
     gameState = START_UP;
     setText(levelEndTitleText, "");
-    hide(levelEndWindow);
-    show(levelProgressWindow);
+    hide(levelEndWindow.get());
+    show(levelProgressWindow.get());
 }
 
 void GameController::OnGameStartRunning() {
     engine::GameObject* root = levelTransform.get();
     Cutscene* cutscene = root ? root->getComponent<Cutscene>() : nullptr;
     if (cutscene && !bStartOver) {
-        if (cutsceneImage) {
-            cutsceneImage->setPictureName(cutscene->image);
-            cutsceneImage->setPreserveAspect(true);
-            show(cutsceneImage->gameObject().parent());
+        if (engine::Image* picture = cutsceneImage.get()) {
+            picture->setPictureName(cutscene->image);
+            picture->setPreserveAspect(true);
+            show(picture->gameObject().parent());
         }
         gameState = CUTSCENE;
         return;
     }
-    if (player && player->weaponController) player->weaponController->OnGameStarted();
-    hide(levelEndWindow);
+    if (WeaponController* weapons = player ? player->weaponController.get() : nullptr) weapons->OnGameStarted();
+    hide(levelEndWindow.get());
     invoke(&GameController::closeLevelProgressWindowDelayed, 1.0f, "closeLevelProgressWindowDelayed");
-    show(loadingImage);
+    show(loadingImage.get());
     if (player) player->startWalking();
     gameState = RUNNING;
 }
 
 void GameController::OnGameStartRunningAfterCutscene() {
-    if (player && player->weaponController) player->weaponController->OnGameStarted();
-    hide(levelEndWindow);
+    if (WeaponController* weapons = player ? player->weaponController.get() : nullptr) weapons->OnGameStarted();
+    hide(levelEndWindow.get());
     invoke(&GameController::closeLevelProgressWindowDelayed, 1.0f, "closeLevelProgressWindowDelayed");
-    if (cutsceneImage) hide(cutsceneImage->gameObject().parent());
-    show(loadingImage);
+    if (engine::Image* picture = cutsceneImage.get()) hide(picture->gameObject().parent());
+    show(loadingImage.get());
     // The walk stays off after a cutscene: the player moves by step travel alone.
     gameState = RUNNING;
 }
 
 void GameController::closeLevelProgressWindowDelayed() {
-    hide(levelProgressWindow);
-    hide(weaponWindow);
-    hide(loadingImage);
+    hide(levelProgressWindow.get());
+    hide(weaponWindow.get());
+    hide(loadingImage.get());
 }
 
 void GameController::OnZombieKilled(Zombie_AI* zombie) {
@@ -224,8 +230,8 @@ void GameController::checkLevelEnd() {
 
 void GameController::beginLevelEnd(int animationState) {
     if (gameState >= LEVEL_COMPLETED_ANIMATION && gameState <= LEVEL_FAILED) return;
-    if (tutorial) tutorial->setActive(false);
-    hide(outOfAmmoMessage);
+    if (engine::GameObject* t = tutorial.get()) t->setActive(false);
+    hide(outOfAmmoMessage.get());
     gameState = animationState;
     if (auto* a = levelAmbience.get(); a && a->isEnabled()) a->stop();
     if (player) player->stopWalking();
@@ -266,7 +272,7 @@ void GameController::OnLevelCompleted() {
 
     const engine::Culture& culture = app().culture();
     setText(moneyText, culture.formatN0(money));
-    show(lootBar);
+    show(lootBar.get());
     setText(lootedMoneyText, culture.formatN0(lootedMoney));
 
     if (engine::GameObject* rate = rateButton()) rate->setActive(userRatedGame == 0 && currentLevel > 9);
@@ -291,7 +297,7 @@ void GameController::OnLevelFailed() {
     engine::PrefsBatch levelEnd(prefs);
     showAds();
     gameState = LEVEL_FAILED;
-    hide(lootBar);
+    hide(lootBar.get());
 
     money = prefs.getInt(keys::Money, keys::MoneyDefault);
     const engine::Culture& culture = app().culture();
@@ -299,7 +305,7 @@ void GameController::OnLevelFailed() {
         lootedMoney = lootedMoney / 4;
         money += lootedMoney;
         stats.lootBanked = lootedMoney;
-        show(lootBar);
+        show(lootBar.get());
         setText(lootedMoneyText, culture.formatN0(lootedMoney) + " (25%)");
     }
     prefs.setInt(keys::Money, money);
@@ -312,14 +318,14 @@ void GameController::OnLevelFailed() {
 }
 
 void GameController::showLevelEndWindow() {
-    hide(levelProgressWindow);
-    show(levelEndWindow);
+    hide(levelProgressWindow.get());
+    show(levelEndWindow.get());
     engine::Prefs& prefs = app().prefs();
     prefs.setInt(keys::LevelsPlayed, prefs.getInt(keys::LevelsPlayed, keys::LevelsPlayedDefault) + 1);
     prefs.save();
 }
 
-void GameController::closeLevelEndWindow() { hide(levelEndWindow); }
+void GameController::closeLevelEndWindow() { hide(levelEndWindow.get()); }
 
 void GameController::showAds() {
     if (currentLevel < 3) return;
@@ -334,17 +340,17 @@ void GameController::showAds() {
 }
 
 void GameController::restartLevel() {
-    show(loadingImage);
+    show(loadingImage.get());
     app().scenes().load(scene().buildIndex());
 }
 
 void GameController::playNextLevel() {
-    show(loadingImage);
+    show(loadingImage.get());
     app().scenes().load(scene().buildIndex());
 }
 
 void GameController::loadMainMenu() {
-    show(loadingImage);
+    show(loadingImage.get());
     app().scenes().load("MainMenu");
 }
 
@@ -362,7 +368,8 @@ void GameController::rateGame() {
 }
 
 engine::GameObject* GameController::rateButton() const {
-    return levelEndWindow ? levelEndWindow->child("RateButton") : nullptr;
+    engine::GameObject* window = levelEndWindow.get();
+    return window ? window->child("RateButton") : nullptr;
 }
 
 void GameController::updateZombieAttackPosition(engine::GameObject* target) {
@@ -372,10 +379,10 @@ void GameController::updateZombieAttackPosition(engine::GameObject* target) {
         if (Zombie_AI* ai = z.get()) ai->updateAttackPosition(target);
 }
 
-void GameController::showOutOfAmmoMessage() { show(outOfAmmoMessage); }
+void GameController::showOutOfAmmoMessage() { show(outOfAmmoMessage.get()); }
 
 void GameController::closeOutOfAmmoMessage() {
-    if (outOfAmmoMessage && outOfAmmoMessage->activeSelf()) hide(outOfAmmoMessage);
+    if (engine::GameObject* message = outOfAmmoMessage.get(); message && message->activeSelf()) hide(message);
 }
 
 void GameController::updateAvailableUpgradesAndItems() {
@@ -383,13 +390,15 @@ void GameController::updateAvailableUpgradesAndItems() {
         ItemManager::ins->resetCategoryBlink();
         ItemManager::ins->resetItemBlink();
     }
-    if (levelProgress) {
-        levelProgress->resetWeaponsButton();
-        levelProgress->showAvailableUpgrades();
-        levelProgress->showAvailableItems();
+    if (LevelProgress* progress = levelProgress.get()) {
+        progress->resetWeaponsButton();
+        progress->showAvailableUpgrades();
+        progress->showAvailableItems();
         // The badge counts the hints: it follows them rather than keep the count from before the shop.
-        levelProgress->showNotification();
+        progress->showNotification();
     }
 }
 
 Level* GameController::getLevel() const { return level.get(); }
+
+FirstPersonController* GameController::getPlayer() const { return player.get(); }

@@ -15,6 +15,7 @@ class Image;
 class Text;
 }  // namespace engine
 class FirstPersonController;
+class ForestGenerator;
 class Level;
 class LevelProgress;
 class ZombieSpawner;
@@ -39,20 +40,21 @@ public:
 
     // Scene references, set when the scene is built.
     std::vector<engine::Template> LevelTemplates;
-    FirstPersonController* player = nullptr;
-    engine::GameObject* levelEndWindow = nullptr;
-    engine::GameObject* levelProgressWindow = nullptr;
-    engine::GameObject* lootBar = nullptr;
-    engine::GameObject* weaponWindow = nullptr;
-    engine::Text* moneyText = nullptr;
-    engine::Text* lootedMoneyText = nullptr;
-    engine::Text* levelEndTitleText = nullptr;
-    engine::Text* campaignText = nullptr;  // on the level end window, shown when the last level is completed
-    LevelProgress* levelProgress = nullptr;
-    engine::GameObject* tutorial = nullptr;
-    engine::GameObject* loadingImage = nullptr;
-    engine::GameObject* outOfAmmoMessage = nullptr;
-    engine::Image* cutsceneImage = nullptr;
+    engine::Ref<FirstPersonController> player;
+    engine::Ref<engine::GameObject> levelEndWindow;
+    engine::Ref<engine::GameObject> levelProgressWindow;
+    engine::Ref<engine::GameObject> lootBar;
+    engine::Ref<engine::GameObject> weaponWindow;
+    engine::Ref<engine::Text> moneyText;
+    engine::Ref<engine::Text> lootedMoneyText;
+    engine::Ref<engine::Text> levelEndTitleText;
+    engine::Ref<engine::Text> campaignText;  // on the level end window, shown when the last level is completed
+    engine::Ref<LevelProgress> levelProgress;
+    engine::Ref<engine::GameObject> tutorial;
+    engine::Ref<engine::GameObject> loadingImage;
+    engine::Ref<engine::GameObject> outOfAmmoMessage;
+    engine::Ref<engine::Image> cutsceneImage;
+    engine::Ref<ForestGenerator> forestGenerator;
 
     // Working state.
     int gameState = PAUSED;
@@ -102,7 +104,7 @@ public:
     Level* getLevel() const;
     engine::GameObject* getSpawnPoint() const { return spawnPoint.get(); }
     int getCurrentLevel() const { return currentLevel; }
-    FirstPersonController* getPlayer() const { return player; }
+    FirstPersonController* getPlayer() const;
     int getZombieCount() const { return static_cast<int>(zombies.size()); }
     // The target of the step travel that is about to start, or null.
     engine::GameObject* pendingStepTarget() const;

@@ -47,8 +47,8 @@ int GameHud::killsLeftInStretch() {
 }
 
 void GameHud::started() {
-    engine::hide(reticle);
-    engine::hide(hitMarker);
+    engine::hide(reticle.get());
+    engine::hide(hitMarker.get());
     hitsSeen_ = bulletHits();
 }
 
@@ -69,8 +69,8 @@ void GameHud::frameTick(float) {
     if (const int hits = bulletHits(); hits > hitsSeen_) {
         hitsSeen_ = hits;
         hitMarkerUntil_ = now + hitMarkerSeconds;
-        engine::show(hitMarker);
+        engine::show(hitMarker.get());
     } else if (hitMarker && hitMarker->activeSelf() && now >= hitMarkerUntil_) {
-        engine::hide(hitMarker);
+        engine::hide(hitMarker.get());
     }
 }

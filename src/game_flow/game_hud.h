@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/component.h"
+#include "engine/core/handle.h"
 
 namespace engine {
 class GameObject;
@@ -10,10 +11,10 @@ class Text;
 // that lights while the gun holds a target and a short mark for every bullet that strikes one.
 class GameHud : public engine::Component {
 public:
-    engine::Text* levelText = nullptr;
-    engine::Text* killsLeftText = nullptr;
-    engine::GameObject* reticle = nullptr;  // shown while a target is held
-    engine::GameObject* hitMarker = nullptr;
+    engine::Ref<engine::Text> levelText;
+    engine::Ref<engine::Text> killsLeftText;
+    engine::Ref<engine::GameObject> reticle;  // shown while a target is held
+    engine::Ref<engine::GameObject> hitMarker;
     float hitMarkerSeconds = 0.15f;
 
     void started() override;

@@ -1,9 +1,9 @@
 #include "game_flow/level.h"
 
 #include "engine/core/game_object.h"
-#include "game_flow/terrain_lookup.h"
+#include "engine/physics/terrain.h"
 
-void Level::created() { terrain = findLevelTerrain(gameObject()); }
+engine::Terrain* Level::getTerrain() const { return terrain.get(); }
 
 void Level::started() { currentStep = 0; }
 

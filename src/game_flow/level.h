@@ -6,7 +6,7 @@
 #include "engine/core/handle.h"
 
 namespace engine {
-class Component;
+class Terrain;
 }
 
 // The step data of one level template and the cursor over it.
@@ -16,15 +16,13 @@ public:
     std::vector<int> stepKills;                        // cumulative kill counts at which steps start
     std::vector<engine::Ref<engine::GameObject>> stepTargets;
     int currentStep = 0;
-    // The level's ground (a terrain component on the root or an active descendant); set at creation.
-    engine::Ref<engine::Component> terrain;
+    engine::Ref<engine::Terrain> terrain;  // the level's ground, set when the level is built
 
-    void created() override;
     void started() override;
 
     int getCurrentStepKills() const;
     // The current step's target point, or nullptr when the level has no targets.
     engine::GameObject* getCurrentStepTarget() const;
     void nextStep();
-    engine::Component* getTerrain() const { return terrain.get(); }
+    engine::Terrain* getTerrain() const;
 };

@@ -9,11 +9,9 @@
 #include "engine/physics/character_mover.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/physics/terrain.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
 #include "game_flow/game_controller.h"
-#include "game_flow/level.h"
 #include "game_flow/prefs_keys.h"
 #include "player/horse.h"
 #include "weapons/weapon_controller.h"
@@ -65,7 +63,6 @@ void FirstPersonController::started() {
     mouseSensitivity = 1.0f;
     targetUpdateTime = 0.0;
 
-    lootedMoney = 0;
     money = prefs.getInt(keys::Money, keys::MoneyDefault);
     bDead = false;
     processingStep = false;
@@ -90,10 +87,6 @@ void FirstPersonController::setPlayerPosition(engine::GameObject* _spawnPoint) {
     }
     float x = _spawnPoint->transform().position().x;
     walkBoundary = engine::Vec3(x - 5.0f, 0.0f, x + 5.0f);
-    terrain.reset();
-    if (GameController::ins)
-        if (Level* level = GameController::ins->getLevel())
-            terrain = dynamic_cast<engine::Terrain*>(level->getTerrain());
 }
 
 void FirstPersonController::startWalking() {

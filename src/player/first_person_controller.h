@@ -19,7 +19,6 @@ class CharacterMover;
 class Terrain;
 class Text;
 }  // namespace engine
-class MouseLookFPS;
 class ScreenDamage;
 class WeaponController;
 
@@ -28,10 +27,10 @@ class WeaponController;
 class FirstPersonController : public engine::Component {
 public:
     // Set when the scene is built.
-    WeaponController* weaponController = nullptr;
-    engine::Text* moneyText = nullptr;
-    engine::Text* healthText = nullptr;
-    ScreenDamage* screenDamage = nullptr;
+    engine::Ref<WeaponController> weaponController;
+    engine::Ref<engine::Text> moneyText;
+    engine::Ref<engine::Text> healthText;
+    engine::Ref<ScreenDamage> screenDamage;
     std::vector<engine::Template> horseTemplates;
     bool m_IsWalking = true;
     float m_WalkSpeed = 3.0f;
@@ -40,7 +39,6 @@ public:
     float m_JumpSpeed = 10.0f;
     float m_StickToGroundForce = 10.0f;
     float m_GravityMultiplier = 2.0f;
-    MouseLookFPS* m_MouseLook = nullptr;
     bool m_UseFovKick = false;
     FOVKick m_FovKick;
     bool m_UseHeadBob = true;
@@ -77,7 +75,6 @@ public:
     double targetUpdateTime = 0.0;
     engine::Ref<engine::GameObject> target;
     int money = 0;
-    int lootedMoney = 0;
     int health = 100;
     bool bDead = false;
     float startYAngle = 0.0f;
@@ -116,7 +113,9 @@ public:
     void damage(int amount);
     void addhealth(int amount);
     int getHealth() const { return health; }
+    // Money picked up goes to the game controller, which banks it at the level's end.
     void addMoney(int amount);
+    int getLootedMoney() const;
     int getMoney() const { return money; }
     int getMagazineCount() const;
     bool canAddMagazine() const;

@@ -65,14 +65,15 @@ void FirstPersonController::addMoney(int amount) {
     // The level's end window has banked the loot and shows it: later money is left where it falls, so the
     // figure shown is the figure saved.
     if (GameController::ins && GameController::ins->isLootBanked()) return;
-    lootedMoney += amount;
+    if (GameController::ins) GameController::ins->lootedMoney += amount;
     if (LevelStats* stats = levelStats()) {
         stats->lootPickedUp += amount;
         stats->moneyDropsCaught += 1;
     }
-    if (GameController::ins) GameController::ins->lootedMoney = lootedMoney;
     playSound(&SoundManager::pickupMoneySound);
 }
+
+int FirstPersonController::getLootedMoney() const { return GameController::ins ? GameController::ins->lootedMoney : 0; }
 
 int FirstPersonController::getMagazineCount() const {
     return weaponController ? weaponController->getMagazineCount() : 0;
@@ -89,7 +90,7 @@ void FirstPersonController::addMagazine() {
 
 void FirstPersonController::resetPlayer() {
     firstRun = true;
-    lootedMoney = 0;
+    if (GameController::ins) GameController::ins->lootedMoney = 0;
     money = app().prefs().getInt(prefs_keys::Money, prefs_keys::MoneyDefault);
     health = 100;
     if (weaponController) weaponController->resetWeapons();

@@ -15,9 +15,6 @@ void ForestGenerator::started() {
     if (GameController* gc = GameController::ins)
         if (gc->player) player = &gc->player->gameObject();
     spawnPoint = scene().findObject("SpawnPoint");
-    if (!terrain && GameController::ins)
-        if (Level* level = GameController::ins->getLevel())
-            terrain = dynamic_cast<engine::Terrain*>(level->getTerrain());
 
     for (float d : {10.0f, 20.0f, 30.0f, 50.0f, 70.0f, 90.0f, 110.0f, 130.0f, 150.0f}) generateTrees(2, d, false);
     for (float d : {5.0f, 20.0f, 40.0f, 60.0f, 80.0f, 100.0f, 120.0f, 140.0f}) generateGrass(2, d, false);

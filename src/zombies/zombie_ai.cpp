@@ -17,7 +17,6 @@
 #include "engine/physics/terrain.h"
 #include "engine/prefs/prefs.h"
 #include "game_flow/game_controller.h"
-#include "game_flow/level.h"
 #include "game_flow/level_stats.h"
 #include "player/first_person_controller.h"
 
@@ -63,8 +62,8 @@ void Zombie_AI::created() {
 void Zombie_AI::started() {
     engine::Random& rng = app().random();
     // At first enable rather than creation: a zombie built in place gets its torso after being added.
-    if (torso) {
-        if (engine::GameObject* parts = torso->parent()) head_ = engine::Ref<engine::GameObject>(parts->child("Head"));
+    if (engine::GameObject* t = torso.get()) {
+        if (engine::GameObject* parts = t->parent()) head_ = engine::Ref<engine::GameObject>(parts->child("Head"));
         if (engine::GameObject* h = head_.get())
             if (auto* morph = h->getComponent<engine::MorphWeights>(); morph && !morph->targets().empty())
                 // Weights run 0..1 here; the jaw hangs open by a random share.
@@ -75,15 +74,6 @@ void Zombie_AI::started() {
     if (!player_)
         if (auto* fpc = scene().findComponent<FirstPersonController>()) player_ = engine::Ref<engine::GameObject>(&fpc->gameObject());
     updateAttackPosition(player_.get());
-    // A placed zombie walks on the terrain of the level it stands in.
-    if (!terrain_) {
-        engine::Terrain* t = nullptr;
-        for (engine::GameObject* o = gameObject().parent(); o && !t; o = o->parent())
-            if (!o->parent()) t = o->getComponentInChildren<engine::Terrain>();
-        if (!t && GameController::ins)
-            if (Level* l = GameController::ins->getLevel()) t = l->gameObject().getComponentInChildren<engine::Terrain>();
-        if (t) terrain_ = engine::Ref<engine::Terrain>(t);
-    }
     crawlSpeed_ = rng.range(1.0f, 1.3f);
     walkSpeed_ = rng.range(1.7f, 2.2f);
     runSpeed_ = rng.range(7.0f, 8.0f);
@@ -95,10 +85,6 @@ void Zombie_AI::started() {
         if (a->clipLength > 0.0f) a->setTime(rng.range(0.0f, a->clipLength));
     }
 }
-
-engine::Terrain* Zombie_AI::getTerrain() const { return terrain_.get(); }
-
-void Zombie_AI::setTerrain(engine::Terrain* t) { terrain_ = engine::Ref<engine::Terrain>(t); }
 
 void Zombie_AI::frameTick(float) {
     if (auto* a = audioSource_.get()) a->volume = gameRunning() ? 1.0f : 0.0f;
@@ -189,7 +175,7 @@ void Zombie_AI::moveToPlayer() {
 }
 
 void Zombie_AI::positionOnTerrain() {
-    engine::Terrain* t = terrain_.get();
+    engine::Terrain* t = terrain.get();
     if (!t) return;
     engine::Vec3 pos = transform().position();
     pos.y = t->sampleHeight(pos) + t->basePosition().y;
@@ -417,9 +403,6 @@ void Zombie_AI::initFromSpawner(int _attackPower, int _health, bool _forceIdle, 
     if (engine::GameObject* p = player_.get()) q = headingTowards(tr.position(), p->transform().position(), q);
     const float yaw = engine::quatToEuler(q).y + app().random().range(0.0f, 180.0f);
     tr.setRotation(engine::eulerToQuat({0.0f, yaw, 0.0f}));
-    if (GameController::ins)
-        if (Level* l = GameController::ins->getLevel())
-            if (auto* t = l->gameObject().getComponentInChildren<engine::Terrain>()) terrain_ = engine::Ref<engine::Terrain>(t);
     positionOnTerrain();
     invoke(&Zombie_AI::die, 60.0f, "die");
 }

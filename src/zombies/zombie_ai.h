@@ -25,10 +25,12 @@ public:
     int health = 100;
     int attackPower = 1;
     float triggerDistance = 0.0f;
-    engine::GameObject* torso = nullptr;
+    engine::Ref<engine::GameObject> torso;
     std::string type = "walker";
     float attackDistance = 6.0f;
     float crawlAttackDistance = 6.0f;
+    // The ground it walks on, given by the level that places it or the spawner that makes it.
+    engine::Ref<engine::Terrain> terrain;
 
     bool bDead = false;
 
@@ -62,8 +64,6 @@ public:
     bool isIdle() const { return bIdle_; }
     float getPlayerDistance() const { return playerDistance_; }
     engine::GameObject* getHead() const { return head_.get(); }
-    engine::Terrain* getTerrain() const;
-    void setTerrain(engine::Terrain* t);
     double getFirstStartTime() const { return firstStartTime_; }
 
 private:
@@ -97,7 +97,6 @@ private:
     engine::Ref<engine::GameObject> player_;
     engine::Ref<engine::GameObject> attackTarget_;
     engine::Ref<engine::GameObject> head_;
-    engine::Ref<engine::Terrain> terrain_;
     bool bRun_ = false, bWalk_ = false, bIdle_ = false, bCrawl_ = false;
     double nextMoveTime_ = 0.0;
     double nextAttackTime_ = 0.0;

@@ -36,6 +36,7 @@ Zombie_AI* ZombieSpawner::make(engine::Vec3 position, engine::Quat rotation) {
         scene().destroy(obj);
         return nullptr;
     }
+    ai->terrain = terrain;
     ai->initFromSpawner(attackPower, health, forceIdle, forceWalk, forceRun, forceCrawl, triggerDistance, 0.0f,
                         randomizeMove);
     if (GameController::ins) GameController::ins->addSpawnedZombie(ai);

@@ -9,7 +9,8 @@
 
 namespace engine {
 class GameObject;
-}
+class Terrain;
+}  // namespace engine
 class Zombie_AI;
 
 // Makes a level's extra zombies while the game runs; its total counts toward the level's kills. Wave mode
@@ -19,6 +20,7 @@ class ZombieSpawner : public engine::Component, public ZombieSpawnerSettings {
 public:
     std::vector<engine::Template> ZombieTemplates;
     std::vector<engine::Ref<engine::GameObject>> spawnPoints;
+    engine::Ref<engine::Terrain> terrain;  // the level's ground, handed to every new zombie
 
     void started() override;
     void physicsTick(float h) override;

@@ -23,6 +23,7 @@
 #include "scenes/scenes.h"
 #include "support/test_app.h"
 #include "weapons/weapon_controller.h"
+#include "world/forest_generator.h"
 #include "zombies/zombie_ai.h"
 
 namespace keys = prefs_keys;
@@ -49,7 +50,7 @@ std::string levelJson(int zombies, std::vector<int> steps = {}, bool cutscene = 
     return j;
 }
 
-struct LevelSpec {
+struct LevelShape {
     int zombies = 4;
     std::vector<int> steps;
     bool cutscene = false;
@@ -68,12 +69,12 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
 
-    void setLevels(const std::vector<LevelSpec>& specs) {
+    void setLevels(const std::vector<LevelShape>& shapes) {
         gameContent.levels.clear();
-        for (size_t i = 0; i < specs.size(); ++i) {
+        for (size_t i = 0; i < shapes.size(); ++i) {
             content::LevelData data;
             std::string error;
-            const LevelSpec& s = specs[i];
+            const LevelShape& s = shapes[i];
             ASSERT_TRUE(content::parseLevelText(levelJson(s.zombies, s.steps, s.cutscene, s.night),
                                                 "level_" + std::to_string(i + 1) + ".json", data, error))
                 << error;
@@ -84,7 +85,7 @@ protected:
     // Saved progress written before the scene starts, as a previous run would have left it.
     void start(int storedLevel, engine::PlatformId platform = engine::PlatformId::Linux,
                std::vector<std::pair<std::string, int>> saved = {}) {
-        if (gameContent.levels.empty()) setLevels(std::vector<LevelSpec>(5));
+        if (gameContent.levels.empty()) setLevels(std::vector<LevelShape>(5));
         app = std::make_unique<engine::App>(engine::AppConfig{(dir / "prefs.db").string(), 1, platform});
         app->settings().set("AndroidStoreLink", "https://play.example/undead");
         app->settings().set("AppleStoreLink", "https://apple.example/undead");
@@ -145,9 +146,9 @@ TEST_F(GameControllerTest, StartUpDependsOnLevelAndCutscene) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + (c.cutscene ? " with cutscene" : ""));
-        std::vector<LevelSpec> specs(5);
-        specs[c.level - 1].cutscene = c.cutscene;
-        setLevels(specs);
+        std::vector<LevelShape> shapes(5);
+        shapes[c.level - 1].cutscene = c.cutscene;
+        setLevels(shapes);
         start(c.level);
         EXPECT_EQ(gc().gameState, c.state);
         EXPECT_EQ(gc().currentLevel, c.level);
@@ -163,9 +164,9 @@ TEST_F(GameControllerTest, StartUpDependsOnLevelAndCutscene) {
 }
 
 TEST_F(GameControllerTest, ControlsLeaveStartUpAndCutscene) {
-    std::vector<LevelSpec> specs(5);
-    specs[2].cutscene = true;
-    setLevels(specs);
+    std::vector<LevelShape> shapes(5);
+    shapes[2].cutscene = true;
+    setLevels(shapes);
     start(3);
     ASSERT_EQ(gc().gameState, GC::START_UP);
     press("LevelProgressWindow/StartButton");
@@ -190,18 +191,21 @@ TEST_F(GameControllerTest, ControlsLeaveStartUpAndCutscene) {
 }
 
 TEST_F(GameControllerTest, LevelLoadPlacesPlayerCountsZombiesAndLights) {
-    std::vector<LevelSpec> specs(5);
-    specs[0].night = true;
-    specs[0].zombies = 3;
-    setLevels(specs);
+    std::vector<LevelShape> shapes(5);
+    shapes[0].night = true;
+    shapes[0].zombies = 3;
+    setLevels(shapes);
     start(1);
     EXPECT_EQ(gc().totalZombies, 3);
     EXPECT_EQ(gc().getZombieCount(), 3);
     EXPECT_EQ(gc().zombiesKilled, 0);
     EXPECT_EQ(pref(keys::levelUnlocked(1)), 1);
-    // The player rides on this level's ground.
+    // The player rides on this level's ground, and its zombies and the forest stand on it.
     ASSERT_NE(gc().getLevel()->getTerrain(), nullptr);
     EXPECT_EQ(static_cast<engine::Component*>(gc().player->terrain.get()), gc().getLevel()->getTerrain());
+    for (const auto& z : gc().zombies) EXPECT_EQ(z->terrain.get(), gc().getLevel()->getTerrain());
+    ASSERT_TRUE(gc().forestGenerator);
+    EXPECT_EQ(gc().forestGenerator->terrain.get(), gc().getLevel()->getTerrain());
     EXPECT_EQ(savedOnDisk(keys::levelUnlocked(1)), 1);
     auto& lighting = engine::RenderSettings::of(*app->activeScene());
     EXPECT_TRUE(lighting.nightSky);
@@ -216,9 +220,9 @@ TEST_F(GameControllerTest, LevelLoadPlacesPlayerCountsZombiesAndLights) {
 }
 
 TEST_F(GameControllerTest, StepsStartOneSecondAfterTheirKillAndCountKillsInBetween) {
-    std::vector<LevelSpec> specs(5);
-    specs[0] = {6, {2, 4}};
-    setLevels(specs);
+    std::vector<LevelShape> shapes(5);
+    shapes[0] = {6, {2, 4}};
+    setLevels(shapes);
     start(1);
     Level* level = gc().getLevel();
     engine::GameObject* firstTarget = level->stepTargets[0].get();
@@ -394,7 +398,7 @@ TEST_F(GameControllerTest, InterstitialFromLevelThreeOn) {
 }
 
 TEST_F(GameControllerTest, RateButtonFromLevelTenUntilRated) {
-    setLevels(std::vector<LevelSpec>(12));
+    setLevels(std::vector<LevelShape>(12));
     struct Case {
         int level;
         int rated;
@@ -417,7 +421,7 @@ TEST_F(GameControllerTest, RateButtonFromLevelTenUntilRated) {
 }
 
 TEST_F(GameControllerTest, RatingOpensTheStoreOfThePlatformOnce) {
-    setLevels(std::vector<LevelSpec>(12));
+    setLevels(std::vector<LevelShape>(12));
     struct Case {
         engine::PlatformId platform;
         std::vector<std::string> opened;

@@ -35,7 +35,7 @@ protected:
         game.load();
         gc = GameController::ins;
         ASSERT_NE(gc, nullptr);
-        player = gc->player;
+        player = gc->player.get();
     }
     void runFor(double s) { game.runFor(s); }
     engine::Scene& scene() { return *app->activeScene(); }
@@ -150,7 +150,7 @@ TEST_F(PlayerHealthTest, PickupsByTag) {
         money.gameObject().addComponent<PickupMoney>().amount = amount;
         player->triggerEntered(money);
     }
-    EXPECT_EQ(player->lootedMoney, 65);
+    EXPECT_EQ(player->getLootedMoney(), 65);
     EXPECT_EQ(gc->lootedMoney, 65);
 
     gc->showOutOfAmmoMessage();
@@ -197,7 +197,7 @@ TEST_F(PlayerHealthTest, ResetRestoresHealthAndLootFromTheSave) {
     player->addMoney(70);
     player->resetPlayer();
     EXPECT_EQ(player->health, 100);
-    EXPECT_EQ(player->lootedMoney, 0);
+    EXPECT_EQ(player->getLootedMoney(), 0);
     EXPECT_TRUE(player->firstRun);
 }
 

@@ -22,7 +22,7 @@ protected:
 
     void SetUp() override {
         game.load(1);
-        player = GameController::ins->player;
+        player = GameController::ins->player.get();
         player->stopWalking();
         for (auto& z : GameController::ins->zombies) z->gameObject().setActive(false);
         game.runFor(0.5);  // settled in the saddle

@@ -44,6 +44,7 @@ protected:
         t.frames(1);  // the level loads and the player is placed, facing +Z, 20 degrees down
         player.stopWalking();
         forest = &s.createObject("Forest").addComponent<ForestGenerator>();
+        forest->terrain = gc->getLevel()->terrain;
         forest->treeTemplates = {marker("Tree")};
         forest->grassTemplates = {marker("Grass")};
         forest->railRoadTemplates = {marker("Rail")};

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         game.load();
         GameController& gc = *GameController::ins;
-        player = gc.player;
+        player = gc.player.get();
         player->stopWalking();
         player->health = 1000000;  // outlasts any number of blows
         // Keep one zombie; the others stand down.

@@ -9,8 +9,9 @@
 #include "engine/physics/character_mover.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/button.h"
-#include "game_flow/level.h"
+#include "engine/physics/terrain.h"
 #include "game_flow/game_controller.h"
+#include "game_flow/level.h"
 #include "player/first_person_controller.h"
 #include "scenes/scenes.h"
 #include "support/game_run.h"
@@ -76,6 +77,12 @@ TEST_F(ZombieFlowTest, WaveSpawnerAddsItsTotalWithoutChangingTheCount) {
     double took = runUntil([&] { return spawner->getSpawnedZombies() == spawner->totalZombies; }, 60.0);
     EXPECT_GE(took, 0.0) << "spawned " << spawner->getSpawnedZombies();
     EXPECT_EQ(gc().totalZombies, total);
+    // Spawned ones walk the level's ground too.
+    for (const auto& z : gc().zombies) {
+        if (z) {
+            EXPECT_EQ(z->terrain.get(), gc().getLevel()->getTerrain());
+        }
+    }
     runFor(1.0);
     EXPECT_EQ(spawner->getSpawnedZombies(), spawner->totalZombies);  // never more than its total
 }

@@ -16,7 +16,7 @@ enum class ZombiePose { Standing, Crawling };
 // front of a camera 2.2 m up, with the ears just below the line of sight.
 inline constexpr float kHorseSaddleZ = 1.05f;
 engine::MeshData horse(Coat coat);
-// A temporary humanoid: 1.8 m tall standing, arms reaching forward; origin at the feet, facing +Z.
+// A zombie in one piece: 1.8 m tall standing, arms reaching forward; origin at the feet, facing +Z.
 engine::MeshData zombie(ZombiePose pose);
 // A pine of about 7 m: a trunk and three stacked cones; origin at the foot of the trunk.
 engine::MeshData tree();

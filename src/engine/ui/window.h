@@ -11,5 +11,7 @@ inline void show(GameObject* window) {
 inline void hide(GameObject* window) {
     if (window) window->setActive(false);
 }
+inline void show(const Ref<GameObject>& window) { show(window.get()); }
+inline void hide(const Ref<GameObject>& window) { hide(window.get()); }
 
 }  // namespace engine

@@ -1,1 +1,0 @@
-#include "weapons/upgrades.h"
