@@ -19,7 +19,7 @@ class AdMobAds : public engine::Component {
 public:
     static inline AdMobAds* ins = nullptr;
 
-    engine::GameObject* loadingWindow = nullptr;
+    engine::Ref<engine::GameObject> loadingWindow;
     std::shared_ptr<engine::ads::InterstitialAd> interstitialAd;
     std::shared_ptr<engine::ads::RewardedAd> rewardedAd;
     std::string rewardType;

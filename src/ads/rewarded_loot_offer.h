@@ -15,8 +15,8 @@ class RewardedLootOffer : public engine::Component {
 public:
     static constexpr const char* kRewardType = "LevelLoot";
 
-    GameController* controller = nullptr;
-    engine::GameObject* offerButton = nullptr;
+    engine::Ref<GameController> controller;
+    engine::Ref<engine::GameObject> offerButton;
 
     void enabled() override;
     void frameTick(float dt) override;

@@ -7,6 +7,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game_flow/game_controller.h"
 
 namespace content {
 
@@ -25,10 +26,10 @@ engine::GameObject& buildSplashWindow(engine::Scene& scene) {
 void addRewardedOffer(engine::Scene& scene, engine::GameObject& levelEndWindow, GameController& controller) {
     auto& offer = levelEndWindow.addComponent<RewardedLootOffer>();
     offer.controller = &controller;
-    RewardedLootOffer* o = &offer;
     // Its own row between the rate button and NEXT LEVEL, so it fits portrait screens as well.
     engine::Button& button = makeButton(scene, levelEndWindow, "RewardedAdButton", "WATCH AD: LOOT AGAIN",
-                                        {{0.5f, 0.319f}, {0.0f, 0.0f}, {360.0f, 44.0f}}, [o] { o->watch(); });
+                                        {{0.5f, 0.319f}, {0.0f, 0.0f}, {360.0f, 44.0f}},
+                                        callOn(offer, &RewardedLootOffer::watch));
     button.gameObject().setActive(false);
     offer.offerButton = &button.gameObject();
 }
