@@ -58,10 +58,17 @@ engine::GameObject& makeThumbsPanel(engine::Scene& scene, const std::string& nam
         item.requiredLevel = t.requiredLevel;
         item.levelText = engine::Ref<engine::Text>(&level);
         item.lockImage = engine::Ref<engine::GameObject>(&lock.gameObject());
-        VideoManager* m = &manager;
-        ScrollViewItem* it = &item;
-        button.addClickListener(train ? std::function<void()>([m, it] { m->setTrainVideo(it); })
-                                      : std::function<void()>([m, it] { m->setShelterVideo(it); }));
+        engine::Ref<VideoManager> m(manager);
+        engine::Ref<ScrollViewItem> it(item);
+        button.addClickListener([m, it, train] {
+            VideoManager* vm = m.get();
+            ScrollViewItem* picked = it.get();
+            if (!vm || !picked) return;
+            if (train)
+                vm->setTrainVideo(picked);
+            else
+                vm->setShelterVideo(picked);
+        });
     }
     return panel;
 }
@@ -73,7 +80,6 @@ engine::GameObject& buildAll(engine::Scene& scene, const ThumbnailsData& data) {
     auto& audio = managerObj.addComponent<engine::AudioSource>();
     audio.loop = true;
     auto& manager = managerObj.addComponent<VideoManager>();
-    VideoManager* m = &manager;
     manager.trainVideoClips = data.trainVideoClips;
     manager.shelterVideoClips = data.shelterVideoClips;
     manager.trainAmbienceSounds = data.trainAmbienceSounds;
@@ -85,11 +91,12 @@ engine::GameObject& buildAll(engine::Scene& scene, const ThumbnailsData& data) {
 
     engine::GameObject& main = makeWindow(scene, "MainMenu");
     makeLabel(scene, main, "Title", "UNDEAD TRAIL", {{0.5f, 0.78f}, {0.0f, 0.0f}, {680.0f, 120.0f}}, 72);
-    makeButton(scene, main, "PlayButton", "PLAY", {{0.5f, 0.5f}, {0.0f, 40.0f}, {320.0f, 90.0f}}, [m] { m->startGame(); });
+    makeButton(scene, main, "PlayButton", "PLAY", {{0.5f, 0.5f}, {0.0f, 40.0f}, {320.0f, 90.0f}},
+               callOn(manager, &VideoManager::startGame));
     makeButton(scene, main, "TrainButton", "TRAIN", {{0.5f, 0.5f}, {0.0f, -70.0f}, {320.0f, 80.0f}},
-               [m] { m->showTrainThumbsPanel(); });
+               callOn(manager, &VideoManager::showTrainThumbsPanel));
     makeButton(scene, main, "ShelterButton", "SHELTER", {{0.5f, 0.5f}, {0.0f, -170.0f}, {320.0f, 80.0f}},
-               [m] { m->showShelterThumbsPanel(); });
+               callOn(manager, &VideoManager::showShelterThumbsPanel));
     makeSoundButton(scene, main, {{1.0f, 1.0f}, {-140.0f, -55.0f}, {240.0f, 70.0f}});
     engine::Text& balance = makeLabel(scene, main, "MoneyText", "", {{0.0f, 1.0f}, {150.0f, -55.0f}, {260.0f, 60.0f}}, 36);
     balance.setColor({1.0f, 0.85f, 0.3f, 1.0f});
@@ -123,11 +130,14 @@ engine::GameObject& buildAll(engine::Scene& scene, const ThumbnailsData& data) {
 
     const UiPlace back{{0.0f, 1.0f}, {130.0f, -55.0f}, {220.0f, 70.0f}};
     manager.exitToMainMenuButton = engine::Ref<engine::GameObject>(
-        &makeButton(scene, screen, "ExitToMainMenuButton", "BACK", back, [m] { m->exitToMainMenu(); }).gameObject());
+        &makeButton(scene, screen, "ExitToMainMenuButton", "BACK", back, callOn(manager, &VideoManager::exitToMainMenu))
+             .gameObject());
     manager.exitToTrainMenuButton = engine::Ref<engine::GameObject>(
-        &makeButton(scene, screen, "ExitToTrainMenuButton", "BACK", back, [m] { m->exitToTrainMenu(); }).gameObject());
+        &makeButton(scene, screen, "ExitToTrainMenuButton", "BACK", back, callOn(manager, &VideoManager::exitToTrainMenu))
+             .gameObject());
     manager.exitToShelterMenuButton = engine::Ref<engine::GameObject>(
-        &makeButton(scene, screen, "ExitToShelterMenuButton", "BACK", back, [m] { m->exitToShelterMenu(); }).gameObject());
+        &makeButton(scene, screen, "ExitToShelterMenuButton", "BACK", back, callOn(manager, &VideoManager::exitToShelterMenu))
+             .gameObject());
 
     engine::Image& money = makeImage(scene, screen, "MoneyImage", {{0.5f, 1.0f}, {0.0f, -55.0f}, {280.0f, 64.0f}},
                                      {0.1f, 0.1f, 0.08f, 0.9f});
@@ -142,7 +152,7 @@ engine::GameObject& buildAll(engine::Scene& scene, const ThumbnailsData& data) {
     makeLabel(scene, cost.gameObject(), "CostText", "", {{0.5f, 0.42f}, {0.0f, 0.0f}, {400.0f, 60.0f}}, 44)
         .setColor({1.0f, 0.85f, 0.3f, 1.0f});
     makeButton(scene, cost.gameObject(), "PayButton", "PAY", {{0.5f, 0.15f}, {0.0f, 0.0f}, {260.0f, 70.0f}},
-               [m] { m->payCost(); });
+               callOn(manager, &VideoManager::payCost));
     manager.costWindow = engine::Ref<engine::GameObject>(&cost.gameObject());
 
     engine::GameObject& loading = makePanel(scene, screen, "LoadingImage", {0.0f, 0.0f, 0.0f, 1.0f});
