@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,10 @@
 #include <optional>
 #include <set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace content {
 
@@ -27,6 +32,15 @@ std::string shownJson(const json& v) {
         std::size_t cut = kMax;
         while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // keep UTF-8 whole
         s = s.substr(0, cut) + "...";
+    }
+    return s;
+}
+
+std::string shownNumber(double x) {
+    std::string s = std::to_string(x);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
     }
     return s;
 }
@@ -77,6 +91,11 @@ public:
         return true;
     }
     const std::optional<std::string>& repeated() const { return repeated_; }
+    // The top-level field being read, to say where a fault lies when the full path would be too long.
+    std::string topField() const {
+        if (frames_.empty()) return {};
+        return frames_[0].isObject ? frames_[0].key : indexPath("", frames_[0].index);
+    }
 
 private:
     struct Frame {
@@ -128,33 +147,82 @@ std::string placeOf(const std::string& text, std::size_t byte) {
 }  // namespace
 
 bool readContentFile(const std::string& path, const std::string& kind, std::string& text, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": is a folder, not a " + kind;
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Opened without blocking, so a FIFO named like a content file cannot hold the game; then the open file
+    // itself is checked, not the name, which might have changed in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = path + ": cannot be opened (" + std::strerror(errno) + ")";
         return false;
     }
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        error = path + ": cannot be read";
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
         return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = path + ": is a folder, not a " + kind;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": is not a regular file, not a " + kind;
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxContentBytes) {
+        error = path + ": is " + std::to_string(st.st_size) + " bytes, more than the " +
+                std::to_string(kMaxContentBytes) + " a " + kind + " may have";
+        return false;
+    }
+    text.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": cannot be read (" + std::strerror(errno) + ")";
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > kMaxContentBytes) {  // grew while being read
+            error = path + ": is more than the " + std::to_string(kMaxContentBytes) + " bytes a " + kind +
+                    " may have";
+            return false;
+        }
     }
     return true;
 }
 
 bool parseJsonText(const std::string& text, const std::string& file, json& out, std::string& error) {
     KeyTracker keys;
+    bool tooDeep = false;
+    std::string deepUnder;
     try {
-        out = json::parse(text, [&keys](int, json::parse_event_t event, json& parsed) { return keys.onEvent(event, parsed); });
+        // The parser itself keeps its own stack; values deeper than the limit are dropped as they are read,
+        // so the result never holds them.
+        out = json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
+            const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+            if (opens && depth >= kMaxJsonDepth) {
+                if (!tooDeep) deepUnder = keys.topField();
+                tooDeep = true;
+                return false;
+            }
+            if (tooDeep) return false;
+            return keys.onEvent(event, parsed);
+        });
     } catch (const json::parse_error& e) {
         error = oneLine(file + ": " + placeOf(text, e.byte) + " is not valid JSON: " + parserReason(e));
         return false;
     } catch (const std::exception& e) {
         error = oneLine(file + ": is not valid JSON: " + parserReason(e));
+        return false;
+    }
+    if (tooDeep) {
+        error = oneLine(file + ": nests objects and arrays more than " + std::to_string(kMaxJsonDepth) +
+                        " levels deep" + (deepUnder.empty() ? std::string() : " under " + deepUnder));
         return false;
     }
     if (keys.repeated()) {

@@ -10,10 +10,17 @@
 
 namespace content {
 
+// Content files are small: anything larger is not one, and nesting deeper than any file needs is refused
+// before it can exhaust the stack of whoever walks the values.
+inline constexpr std::size_t kMaxContentBytes = 1024 * 1024;
+inline constexpr int kMaxJsonDepth = 32;
+
 // The whole file as text; on a fault false with one line "<path>: <what>" (`kind` names what the file should
-// be, for "is a folder, not a <kind>").
+// be, for "is a folder, not a <kind>"). Only a regular file of at most kMaxContentBytes is read; a FIFO or a
+// device is refused without waiting on it.
 bool readContentFile(const std::string& path, const std::string& kind, std::string& text, std::string& error);
-// On a fault returns false with one line "<file>: <what>" in `error`.
+// On a fault returns false with one line "<file>: <what>" in `error`; objects and arrays nested deeper than
+// kMaxJsonDepth are a fault.
 bool parseJsonText(const std::string& text, const std::string& file, nlohmann::json& out, std::string& error);
 
 // "<path>.<key>" and "<path>[<i>]", the field names the loaders' messages use.
@@ -21,6 +28,8 @@ std::string fieldPath(const std::string& path, std::string_view key);
 std::string indexPath(const std::string& path, std::size_t i);
 // A value as it stood in the file, cut short when long.
 std::string shownJson(const nlohmann::json& v);
+// A limit or a computed figure as a person writes it: 0.2, 100, 1000000.
+std::string shownNumber(double x);
 // "an object", "a number", ...: what a value is, for "is X, expected Y".
 std::string jsonKind(const nlohmann::json& v);
 std::string oneLine(std::string s);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -41,6 +42,21 @@ constexpr std::string_view kLevelEndTrigger = "LevelEndTrigger";
 constexpr std::string_view kFilePrefix = "level_";
 constexpr std::string_view kFileSuffix = ".json";
 
+// Far beyond any level, yet small enough that sums and products of them stay inside an int: a zombie's
+// blow is its attack power times up to 4, and a zombie from level 3 on gets 200 more health.
+constexpr int kMaxHealth = 1'000'000;
+constexpr int kMaxAttackPower = 1'000'000;
+constexpr int kMaxPlacedZombies = 1000;
+constexpr int kMaxSpawnerZombies = 10'000;
+constexpr std::size_t kMaxListEntries = 1000;
+// Every coordinate, angle, size, distance and time of a level (metres, degrees, seconds).
+constexpr double kMaxMagnitude = 10'000.0;
+constexpr double kMinTerrainLength = 20.0;
+constexpr double kMinTerrainWidth = 10.0;
+constexpr double kMaxHillHeight = 500.0;
+constexpr std::size_t kMaxPictureName = 64;
+
+
 
 
 
@@ -61,8 +77,11 @@ private:
 
 
     template <typename F>
-    bool array(const json& v, const std::string& path, std::string_view expected, F&& readItem) {
+    bool array(const json& v, const std::string& path, std::string_view expected, F&& readItem,
+               std::size_t maxEntries = kMaxListEntries) {
         if (!v.is_array()) return wrongType(v, path, expected);
+        if (v.size() > maxEntries)
+            return fail(path, "has " + std::to_string(v.size()) + " entries, more than " + std::to_string(maxEntries));
         for (std::size_t i = 0; i < v.size(); ++i) {
             if (!readItem(v[i], indexPath(path, i), i)) return false;
         }
@@ -80,7 +99,7 @@ private:
     }
 
 
-    bool asInt(const json& v, const std::string& path, int& out, Bound b = Bound::Any) {
+    bool asInt(const json& v, const std::string& path, int& out, Bound b = Bound::Any, int max = INT_MAX) {
         if (!v.is_number()) return wrongType(v, path, "an integer");
         long long n = 0;
         if (v.is_number_unsigned()) {
@@ -98,15 +117,19 @@ private:
         }
         if (n < INT_MIN || n > INT_MAX) return fail(path, "= " + shownJson(v) + " is out of range");
         if (!bound(v, path, static_cast<double>(n), b)) return false;
+        if (n > max) return fail(path, "= " + shownJson(v) + " is more than " + std::to_string(max));
         out = static_cast<int>(n);
         return true;
     }
 
-    bool asFloat(const json& v, const std::string& path, float& out, Bound b = Bound::Any) {
+    bool asFloat(const json& v, const std::string& path, float& out, Bound b = Bound::Any,
+                 double min = -kMaxMagnitude, double max = kMaxMagnitude) {
         if (!v.is_number()) return wrongType(v, path, "a number");
         double x = v.get<double>();
         if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return fail(path, "= " + shownJson(v) + " is not a finite number");
         if (!bound(v, path, x, b)) return false;
+        if (x < min || x > max)
+            return fail(path, "= " + shownJson(v) + " is out of range (" + shownNumber(min) + " to " + shownNumber(max) + ")");
         out = static_cast<float>(x);
         return true;
     }
@@ -126,6 +149,18 @@ private:
             if (!asFloat(v[i], indexPath(path, i), r[i], b)) return false;
         }
         out = r;
+        return true;
+    }
+
+    // A picture is content/pictures/<name>.png or one the game paints: a plain name, never a path.
+    bool asPictureName(const json& v, const std::string& path, std::string& out) {
+        if (!asString(v, path, out)) return false;
+        const bool plain = out.size() <= kMaxPictureName && std::all_of(out.begin(), out.end(), [](unsigned char c) {
+                               return std::isalnum(c) || c == '_' || c == '-';
+                           });
+        if (!plain)
+            return fail(path, "= " + shownJson(v) + " is not a plain picture name (letters, digits, _ and -, at most " +
+                                  std::to_string(kMaxPictureName) + ")");
         return true;
     }
 
@@ -185,9 +220,11 @@ bool Reader::zombie(const json& v, const std::string& path, ZombieData& z) {
                     [&](const json& x, const std::string& p) { return asZombieType(x, p, z.type); }) &&
            pointFields(v, path, z.point) && boolField("active", z.active) && boolField("forceIdle", z.forceIdle) &&
            optional(v, path, "health",
-                    [&](const json& x, const std::string& p) { return asInt(x, p, z.health, Bound::Positive); }) &&
+                    [&](const json& x, const std::string& p) {
+                        return asInt(x, p, z.health, Bound::Positive, kMaxHealth);
+                    }) &&
            optional(v, path, "attackPower", [&](const json& x, const std::string& p) {
-               return asInt(x, p, z.attackPower, Bound::NonNegative);
+               return asInt(x, p, z.attackPower, Bound::NonNegative, kMaxAttackPower);
            }) &&
            optional(v, path, "triggerDistance", [&](const json& x, const std::string& p) {
                float d = 0.0f;
@@ -203,9 +240,12 @@ bool Reader::zombies(const json& v, const std::string& path, LevelData& d) {
            optional(v, path, "active",
                     [&](const json& x, const std::string& p) { return asBool(x, p, d.zombiesContainerActive); }) &&
            optional(v, path, "list", [&](const json& x, const std::string& p) {
-               return array(x, p, "an array of zombies", [&](const json& item, const std::string& ip, std::size_t) {
-                   return zombie(item, ip, d.zombies.emplace_back());
-               });
+               return array(
+                   x, p, "an array of zombies",
+                   [&](const json& item, const std::string& ip, std::size_t) {
+                       return zombie(item, ip, d.zombies.emplace_back());
+                   },
+                   kMaxPlacedZombies);
            });
 }
 
@@ -213,8 +253,8 @@ bool Reader::spawner(const json& v, const std::string& path, SpawnerData& s) {
     auto boolField = [&](std::string_view key, bool& out) {
         return optional(v, path, key, [&](const json& x, const std::string& p) { return asBool(x, p, out); });
     };
-    auto intField = [&](std::string_view key, int& out, Bound b) {
-        return optional(v, path, key, [&](const json& x, const std::string& p) { return asInt(x, p, out, b); });
+    auto intField = [&](std::string_view key, int& out, Bound b, int max) {
+        return optional(v, path, key, [&](const json& x, const std::string& p) { return asInt(x, p, out, b, max); });
     };
     auto floatField = [&](std::string_view key, float& out, Bound b) {
         return optional(v, path, key, [&](const json& x, const std::string& p) { return asFloat(x, p, out, b); });
@@ -223,11 +263,11 @@ bool Reader::spawner(const json& v, const std::string& path, SpawnerData& s) {
                      {"totalZombies", "autoSpawn", "spawnPoints", "types", "health", "attackPower", "spawnStart",
                       "spawnDelay", "spawnDistance", "triggerDistance", "forceIdle", "forceWalk", "forceRun",
                       "forceCrawl", "randomizeMove"}) &&
-              intField("totalZombies", s.settings.totalZombies, Bound::NonNegative) && boolField("autoSpawn", s.settings.autoSpawn) &&
+              intField("totalZombies", s.settings.totalZombies, Bound::NonNegative, kMaxSpawnerZombies) && boolField("autoSpawn", s.settings.autoSpawn) &&
               optional(v, path, "spawnPoints",
                        [&](const json& x, const std::string& p) { return points(x, p, s.spawnPoints); }) &&
-              intField("health", s.settings.health, Bound::Positive) &&
-              intField("attackPower", s.settings.attackPower, Bound::NonNegative) &&
+              intField("health", s.settings.health, Bound::Positive, kMaxHealth) &&
+              intField("attackPower", s.settings.attackPower, Bound::NonNegative, kMaxAttackPower) &&
               floatField("spawnStart", s.settings.spawnStart, Bound::NonNegative) &&
               floatField("spawnDelay", s.settings.spawnDelay, Bound::Positive) &&
               floatField("spawnDistance", s.settings.spawnDistance, Bound::Positive) &&
@@ -293,11 +333,15 @@ bool Reader::terrain(const json& v, const std::string& path, TerrainData& t) {
     return object(v, path, {"seed", "length", "width", "hillHeight"}) &&
            optional(v, path, "seed", [&](const json& x, const std::string& p) { return asInt(x, p, t.seed); }) &&
            optional(v, path, "length",
-                    [&](const json& x, const std::string& p) { return asFloat(x, p, t.length, Bound::Positive); }) &&
+                    [&](const json& x, const std::string& p) {
+                        return asFloat(x, p, t.length, Bound::Positive, kMinTerrainLength, kMaxMagnitude);
+                    }) &&
            optional(v, path, "width",
-                    [&](const json& x, const std::string& p) { return asFloat(x, p, t.width, Bound::Positive); }) &&
+                    [&](const json& x, const std::string& p) {
+                        return asFloat(x, p, t.width, Bound::Positive, kMinTerrainWidth, kMaxMagnitude);
+                    }) &&
            optional(v, path, "hillHeight", [&](const json& x, const std::string& p) {
-               return asFloat(x, p, t.hillHeight, Bound::NonNegative);
+               return asFloat(x, p, t.hillHeight, Bound::NonNegative, 0.0, kMaxHillHeight);
            });
 }
 
@@ -317,7 +361,7 @@ bool Reader::level(const json& j, LevelData& d) {
         optional(j, "", "cutscene",
                  [&](const json& x, const std::string& p) {
                      return object(x, p, {"image"}) && required(x, p, "image", [&](const json& y, const std::string& ip) {
-                                return asString(y, ip, d.cutsceneImage.emplace());
+                                return asPictureName(y, ip, d.cutsceneImage.emplace());
                             });
                  }) &&
         optional(j, "", "zombies", [&](const json& x, const std::string& p) { return zombies(x, p, d); }) &&
@@ -334,6 +378,21 @@ bool Reader::level(const json& j, LevelData& d) {
         boolField("flashLight", d.hasFlashLight) && boolField("directionalLight", d.hasDirectionalLight) &&
         optional(j, "", "terrain", [&](const json& x, const std::string& p) { return terrain(x, p, d.terrain); });
     if (!ok) return false;
+
+    // The player starts and rides on the ground: terrain spans x within half its width of 0 and z from 0 to
+    // its length.
+    auto onTerrain = [&](const PointData& p, const std::string& path) {
+        const engine::Vec3 at = p.position;
+        if (std::fabs(at.x) > d.terrain.width / 2.0f || at.z < 0.0f || at.z > d.terrain.length)
+            return fail(fieldPath(path, "position"), "= [" + shownNumber(at.x) + ", " + shownNumber(at.y) + ", " +
+                                                        shownNumber(at.z) + "] is off the terrain (x within " +
+                                                        shownNumber(d.terrain.width / 2.0f) + " of 0, z from 0 to " +
+                                                        shownNumber(d.terrain.length) + ")");
+        return true;
+    };
+    if (!onTerrain(d.spawnPoint, "spawnPoint")) return false;
+    for (std::size_t i = 0; i < d.stepTargets.size(); ++i)
+        if (!onTerrain(d.stepTargets[i], indexPath("stepTargets", i))) return false;
 
     if (d.stepKills.size() != d.stepTargets.size()) {
         return fail("stepTargets", "has " + countOf(d.stepTargets.size(), "entry", "entries") + " but stepKills has " +

@@ -30,6 +30,7 @@ constexpr int kMinUpgradeLevels = 3;
 constexpr int kMaxUpgradeLevels = 5;
 constexpr float kMinBulletSpeed = 40.0f;
 constexpr float kMaxBulletSpeed = 400.0f;
+constexpr int kMaxWholeNumber = 1'000'000;
 
 
 
@@ -69,6 +70,8 @@ public:
 
 private:
 
+    // Every count and damage of a gun stays far below the int limit, so a shot's damage taken from a
+    // zombie's health and a magazine count added up can never wrap.
     bool asInt(const json& v, const std::string& path, int& out, int atLeast) {
         if (!v.is_number()) return wrongType(v, path, "an integer");
         const double x = v.get<double>();
@@ -77,6 +80,8 @@ private:
             return fail(path, "= " + shownJson(v) + " is out of range");
         const int n = v.is_number_float() ? static_cast<int>(x) : static_cast<int>(v.get<int64_t>());
         if (n < atLeast) return fail(path, "= " + shownJson(v) + " is less than " + std::to_string(atLeast));
+        if (n > kMaxWholeNumber)
+            return fail(path, "= " + shownJson(v) + " is more than " + std::to_string(kMaxWholeNumber));
         out = n;
         return true;
     }

@@ -22,7 +22,7 @@
 //   "waitAfterReload"   seconds >= 0, default 0.5
 //   "bullet"            {"mass": 0.25 to 2.5 (the shot's impulse of 100 gives 40 to 400 m/s),
 //                        "radius": > 0 (default 0.05), "color": [r, g, b, a] in 0..1}
-// Unknown and repeated keys are faults. Integers may be written as 5 or 5.0.
+// Every integer is at most 1000000. Unknown and repeated keys are faults. Integers may be written as 5 or 5.0.
 #include <string>
 #include <vector>
 

@@ -2,15 +2,17 @@
 
 #include "content/json_text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/animator.h"
 #include "engine/anim/morph.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/synth.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -180,53 +182,142 @@ void addStates(engine::Animator& a) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kMaxKinds = 64;
+constexpr std::size_t kMaxKindName = 32;
+constexpr double kMinAttackDistance = 0.2;
+constexpr double kMaxAttackDistance = 100.0;
+constexpr double kMaxTriggerDistance = 10'000.0;
+// As for levels: blows (attack power times up to 4) and level health (+200) must stay inside an int.
+constexpr int kMaxKindHealth = 1'000'000;
+constexpr int kMaxKindAttackPower = 1'000'000;
+
+class KindsReader : public JsonFieldReader {
+public:
+    using JsonFieldReader::JsonFieldReader;
+
+    bool file(const json& j, std::vector<ZombieKind>& out) {
+        if (!object(j, "", {"kinds"})) return false;
+        auto it = j.find("kinds");
+        if (it == j.end()) return fail("kinds", "is missing");
+        if (!it->is_array()) return wrongType(*it, "kinds", "an array of zombie kinds");
+        if (it->empty()) return fail("kinds", "is empty");
+        if (it->size() > static_cast<std::size_t>(kMaxKinds))
+            return fail("kinds", "has " + std::to_string(it->size()) + " entries, more than " + std::to_string(kMaxKinds));
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const std::string path = indexPath("kinds", i);
+            ZombieKind& k = out.emplace_back();
+            if (!kind((*it)[i], path, k)) return false;
+            for (std::size_t other = 0; other < i; ++other)
+                if (out[other].name == k.name)
+                    return fail(fieldPath(path, "name"), "= " + shownJson(json(k.name)) + " is taken by " +
+                                                             indexPath("kinds", other));
+        }
+        return true;
+    }
+
+private:
+    bool number(const json& v, const std::string& path, double min, double max, bool above, double& out) {
+        if (!v.is_number()) return wrongType(v, path, "a number");
+        const double x = v.get<double>();
+        if (!std::isfinite(x)) return fail(path, "= " + shownJson(v) + " is not a finite number");
+        if ((above ? x <= min : x < min) || x > max)
+            return fail(path, "= " + shownJson(v) + " is out of range (" + (above ? "above " : "") + shownNumber(min) +
+                                  " to " + shownNumber(max) + ")");
+        out = x;
+        return true;
+    }
+    bool asFloat(const json& v, const std::string& path, float& out, double min, double max, bool above = false) {
+        double x = 0.0;
+        if (!number(v, path, min, max, above, x)) return false;
+        out = static_cast<float>(x);
+        return true;
+    }
+    bool asInt(const json& v, const std::string& path, int& out, int min, int max) {
+        double x = 0.0;
+        if (!number(v, path, min, max, false, x)) return false;
+        if (std::trunc(x) != x) return fail(path, "= " + shownJson(v) + " is not a whole number");
+        out = static_cast<int>(x);
+        return true;
+    }
+
+    bool kind(const json& v, const std::string& path, ZombieKind& k) {
+        if (!object(v, path,
+                    {"name", "forceWalk", "forceRun", "forceCrawl", "attackDistance", "crawlAttackDistance",
+                     "triggerDistance", "health", "attackPower", "groan"}))
+            return false;
+        auto flag = [&](std::string_view key, bool& out) {
+            return optional(v, path, key, [&](const json& x, const std::string& p) { return asBool(x, p, out); });
+        };
+        auto distance = [&](std::string_view key, float& out, double min, double max, bool above) {
+            return optional(v, path, key,
+                            [&](const json& x, const std::string& p) { return asFloat(x, p, out, min, max, above); });
+        };
+        const bool ok =
+            required(v, path, "name",
+                     [&](const json& x, const std::string& p) {
+                         if (!x.is_string()) return wrongType(x, p, "a string");
+                         k.name = x.get<std::string>();
+                         const bool plain = !k.name.empty() && k.name.size() <= kMaxKindName &&
+                                            std::all_of(k.name.begin(), k.name.end(), [](unsigned char c) {
+                                                return std::isalnum(c) || c == '_' || c == '-';
+                                            });
+                         if (!plain)
+                             return fail(p, "= " + shownJson(x) + " is not a plain name (letters, digits, _ and -, 1 to " +
+                                                std::to_string(kMaxKindName) + ")");
+                         return true;
+                     }) &&
+            flag("forceWalk", k.forceWalk) && flag("forceRun", k.forceRun) && flag("forceCrawl", k.forceCrawl) &&
+            distance("attackDistance", k.attackDistance, kMinAttackDistance, kMaxAttackDistance, true) &&
+            distance("crawlAttackDistance", k.crawlAttackDistance, kMinAttackDistance, kMaxAttackDistance, true) &&
+            distance("triggerDistance", k.triggerDistance, 0.0, kMaxTriggerDistance, false) &&
+            optional(v, path, "health",
+                     [&](const json& x, const std::string& p) { return asInt(x, p, k.health, 1, kMaxKindHealth); }) &&
+            optional(v, path, "attackPower",
+                     [&](const json& x, const std::string& p) {
+                         return asInt(x, p, k.attackPower, 0, kMaxKindAttackPower);
+                     }) &&
+            optional(v, path, "groan", [&](const json& x, const std::string& p) {
+                if (!x.is_string()) return wrongType(x, p, "a sound name");
+                const auto& known = engine::synth::libraryNames();
+                if (std::find(known.begin(), known.end(), x.get<std::string>()) == known.end())
+                    return fail(p, "= " + shownJson(x) + " is not a sound of the library");
+                k.groan = x.get<std::string>();
+                return true;
+            });
+        if (!ok) return false;
+        if (int(k.forceWalk) + int(k.forceRun) + int(k.forceCrawl) > 1)
+            return fail(path, "sets more than one of forceWalk, forceRun, forceCrawl");
+        return true;
+    }
+};
+
+}  // namespace
+
+bool parseZombiesText(const std::string& text, const std::string& file, std::vector<ZombieKind>& out,
+                      std::string& error) {
+    nlohmann::json j;
+    if (!parseJsonText(text, file, j, error)) return false;
+    std::vector<ZombieKind> kinds;
+    KindsReader reader(file);
+    if (!reader.file(j, kinds)) {
+        error = oneLine(reader.error());
+        return false;
+    }
+    out = std::move(kinds);
+    return true;
+}
+
 bool loadZombies(const std::string& path, std::vector<ZombieKind>& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         engine::log::info(path + ": not found; using the built-in zombie kinds");
         out = builtInKinds();
         return true;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json j;
-    if (!parseJsonText(text.str(), path, j, error)) return false;
-    if (!j.is_object() || !j.contains("kinds") || !j["kinds"].is_array() || j["kinds"].empty()) {
-        error = path + ": needs a non-empty \"kinds\" array";
-        return false;
-    }
-    std::vector<ZombieKind> kinds;
-    for (size_t i = 0; i < j["kinds"].size(); ++i) {
-        const nlohmann::json& k = j["kinds"][i];
-        const std::string where = path + ": kinds[" + std::to_string(i) + "]";
-        if (!k.is_object() || !k.contains("name") || !k["name"].is_string()) {
-            error = where + ": needs a \"name\" string";
-            return false;
-        }
-        ZombieKind z;
-        try {
-            z.name = k["name"].get<std::string>();
-            z.forceWalk = k.value("forceWalk", z.forceWalk);
-            z.forceRun = k.value("forceRun", z.forceRun);
-            z.forceCrawl = k.value("forceCrawl", z.forceCrawl);
-            z.attackDistance = k.value("attackDistance", z.attackDistance);
-            z.crawlAttackDistance = k.value("crawlAttackDistance", z.crawlAttackDistance);
-            z.triggerDistance = k.value("triggerDistance", z.triggerDistance);
-            z.health = k.value("health", z.health);
-            z.attackPower = k.value("attackPower", z.attackPower);
-            z.groan = k.value("groan", z.groan);
-        } catch (const nlohmann::json::exception&) {
-            error = where + ": a field has the wrong type";
-            return false;
-        }
-        if (!(z.attackDistance > 0.2f) || !(z.crawlAttackDistance > 0.2f)) {
-            error = where + ": attack distances must be above 0.2";
-            return false;
-        }
-        kinds.push_back(std::move(z));
-    }
-    out = std::move(kinds);
-    return true;
+    std::string text;
+    return readContentFile(path, "zombies file", text, error) && parseZombiesText(text, path, out, error);
 }
 
 void setZombieKinds(std::vector<ZombieKind> kinds) {

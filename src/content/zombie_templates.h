@@ -27,8 +27,17 @@ struct ZombieKind {
     std::string groan = "groan_1";
 };
 
-// Reads content/zombies.json. A missing file keeps the built-in kinds (logged); a broken one fails with
-// one line in `error`.
+// Reads content/zombies.json: {"kinds": [kind, ...]}, each kind an object with
+//   "name"                  plain name (letters, digits, _ and -), unique; levels name kinds by it
+//   "forceWalk", "forceRun", "forceCrawl"   bool, default false, at most one true
+//   "attackDistance", "crawlAttackDistance" metres, above 0.2, at most 100 (default 6)
+//   "triggerDistance"       metres, 0 to 10000 (default 0)
+//   "health"                int 1 to 1000000 (default 100); "attackPower" int 0 to 1000000 (default 1)
+//   "groan"                 a sound of the library (default "groan_1")
+// Unknown and repeated keys are faults. A missing file keeps the built-in kinds (logged); a broken one fails
+// with one line in `error`.
+bool parseZombiesText(const std::string& text, const std::string& file, std::vector<ZombieKind>& out,
+                      std::string& error);
 bool loadZombies(const std::string& path, std::vector<ZombieKind>& out, std::string& error);
 // The kinds templates are made from: the last loaded, or the built-in walker, runner and crawler.
 void setZombieKinds(std::vector<ZombieKind> kinds);

@@ -6,6 +6,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/math.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/render_settings.h"
@@ -261,11 +262,11 @@ void GameController::OnLevelCompleted() {
     prefs.setInt(keys::CurrentLevel, next);
     prefs.save();
 
-    startOverLevel += 1;
+    startOverLevel = engine::addSaturated(startOverLevel, 1);
     prefs.setInt(keys::StartOverLevel, startOverLevel);
     prefs.save();
 
-    money = prefs.getInt(keys::Money, keys::MoneyDefault) + lootedMoney;
+    money = engine::addSaturated(prefs.getInt(keys::Money, keys::MoneyDefault), lootedMoney);
     stats.lootBanked = lootedMoney;
     prefs.setInt(keys::Money, money);
     prefs.save();
@@ -303,7 +304,7 @@ void GameController::OnLevelFailed() {
     const engine::Culture& culture = app().culture();
     if (lootedMoney > 10) {
         lootedMoney = lootedMoney / 4;
-        money += lootedMoney;
+        money = engine::addSaturated(money, lootedMoney);
         stats.lootBanked = lootedMoney;
         show(lootBar.get());
         setText(lootedMoneyText, culture.formatN0(lootedMoney) + " (25%)");
@@ -321,7 +322,7 @@ void GameController::showLevelEndWindow() {
     hide(levelProgressWindow.get());
     show(levelEndWindow.get());
     engine::Prefs& prefs = app().prefs();
-    prefs.setInt(keys::LevelsPlayed, prefs.getInt(keys::LevelsPlayed, keys::LevelsPlayedDefault) + 1);
+    prefs.setInt(keys::LevelsPlayed, engine::addSaturated(prefs.getInt(keys::LevelsPlayed, keys::LevelsPlayedDefault), 1));
     prefs.save();
 }
 
@@ -330,7 +331,7 @@ void GameController::closeLevelEndWindow() { hide(levelEndWindow.get()); }
 void GameController::showAds() {
     if (currentLevel < 3) return;
     engine::Prefs& prefs = app().prefs();
-    int c = prefs.getInt(keys::AdsCounter, keys::AdsCounterDefault) + 1;
+    int c = engine::addSaturated(prefs.getInt(keys::AdsCounter, keys::AdsCounterDefault), 1);
     if (c >= 1) {
         if (AdMobAds::ins) AdMobAds::ins->ShowInterstitial();
         c = 0;

@@ -14,6 +14,8 @@
 #include "game_flow/level_stats.h"
 #include "game_flow/prefs_keys.h"
 #include "player/first_person_controller.h"
+
+#include "engine/core/math.h"
 #include "player/horse.h"
 #include "player/screen_damage.h"
 #include "sound/sound_manager.h"
@@ -49,14 +51,14 @@ void FirstPersonController::damage(int amount) {
         stats->damageTaken += std::min(std::max(amount, 0), health);
         stats->blowsTaken += 1;
     }
-    health = std::max(health - amount, 0);
+    health = std::max(engine::subSaturated(health, amount), 0);
     showHealth();
     flashDamage();
     if (health == 0) die();
 }
 
 void FirstPersonController::addhealth(int amount) {
-    health = std::clamp(health + amount, 0, 100);
+    health = std::clamp(engine::addSaturated(health, amount), 0, 100);
     showHealth();
     playSound(&SoundManager::genericPickupSound);
 }
@@ -65,9 +67,10 @@ void FirstPersonController::addMoney(int amount) {
     // The level's end window has banked the loot and shows it: later money is left where it falls, so the
     // figure shown is the figure saved.
     if (GameController::ins && GameController::ins->isLootBanked()) return;
-    if (GameController::ins) GameController::ins->lootedMoney += amount;
+    if (GameController::ins)
+        GameController::ins->lootedMoney = engine::addSaturated(GameController::ins->lootedMoney, amount);
     if (LevelStats* stats = levelStats()) {
-        stats->lootPickedUp += amount;
+        stats->lootPickedUp = engine::addSaturated(stats->lootPickedUp, amount);
         stats->moneyDropsCaught += 1;
     }
     playSound(&SoundManager::pickupMoneySound);

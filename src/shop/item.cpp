@@ -245,6 +245,7 @@ void Item::upgradeItem() {
     prefs().setInt(keys::weaponUpgrade(itemID), upgradeLevel);
     prefs().save();
     manager().upgradeItem(this);
+    upgrade.commit();
     if (Weapon* w = weapon.get()) w->OnWeaponUpgrade();
     updateUpgradeCost();
     updateUpgradeButton();

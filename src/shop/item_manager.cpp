@@ -2,6 +2,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "engine/core/scene_manager.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/button.h"
@@ -171,7 +172,7 @@ void ItemManager::equipItem(Item* newItem) {
 
 void ItemManager::pay(Item* item, int cost) {
     engine::Prefs& prefs = app().prefs();
-    money -= cost;
+    money = engine::subSaturated(money, cost);
     prefs.setInt(keys::Money, money);
     prefs.save();
     // Every balance on screen follows the payment, the shop's two headers and the window between levels.
@@ -184,7 +185,7 @@ void ItemManager::pay(Item* item, int cost) {
     closeConfirmationDialog();
     click();
     prefs.setInt(keys::UpgradeMessageShown,
-                 prefs.getInt(keys::UpgradeMessageShown, keys::UpgradeMessageShownDefault) + 1);
+                 engine::addSaturated(prefs.getInt(keys::UpgradeMessageShown, keys::UpgradeMessageShownDefault), 1));
     prefs.save();
 }
 

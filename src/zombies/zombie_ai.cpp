@@ -9,6 +9,7 @@
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
@@ -211,7 +212,7 @@ void Zombie_AI::attackPlayer() {
     engine::Random& rng = app().random();
     if (!bCrawl_) crossFadeState("Attack_" + std::to_string(rng.range(1, 3)), 0.2f);
     if (attackPower <= 0) attackPower = 1;
-    int damage = attackPower * rng.range(1, 4);
+    int damage = engine::mulSaturated(attackPower, rng.range(1, 4));
     if (bCrawl_) damage /= 2;
     if (engine::GameObject* p = player_.get())
         if (auto* fpc = p->getComponent<FirstPersonController>()) fpc->damage(damage);

@@ -7,6 +7,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/physics/character_mover.h"
@@ -31,7 +32,7 @@ void Zombie_AI::takeHit(engine::GameObject* hitPart, engine::Vec3 hitPoint, int 
     const double t = now();
     if (nextDamageTime_ < t || named(hitPart, "Head")) {
         const int d = removeBodyParts(hitPart, hitPoint, damage);
-        health -= d;
+        health = engine::subSaturated(health, d);
         nextDamageTime_ = t + 0.05;
     }
     if (health <= 0) {
@@ -55,7 +56,7 @@ void Zombie_AI::takeHit(engine::Vec3 hitPoint, int damage) {
     bRun_ = bWalk_ = bIdle_ = false;
     const double t = now();
     if (nextDamageTime_ < t) {
-        health -= damage;
+        health = engine::subSaturated(health, damage);
         nextDamageTime_ = t + 0.05;
     }
     if (health <= 0) {
@@ -109,7 +110,7 @@ void Zombie_AI::startCrawling(engine::GameObject* bodyPart) {
     }
     playMoveAnimationImmediate();
     crawlStartTime_ = now();
-    if (currentLevel_ > 2) health += 200;
+    if (currentLevel_ > 2) health = engine::addSaturated(health, 200);
 }
 
 int Zombie_AI::removeBodyParts(engine::GameObject* bodyPart, engine::Vec3 hitPoint, int damage) {

@@ -201,6 +201,19 @@ TEST_F(AppCli, AutoplayTapsThroughTheWindowsAimsByDragAndRepeatsForASeed) {
     EXPECT_EQ(second.state(), s);
 }
 
+TEST_F(AppCli, MoneyAndCountersNearTheIntLimitStopThereAtALevelEnd) {
+    ASSERT_EQ(run("prefs set Money 2147483600 --prefs " + prefs).code, 0);
+    ASSERT_EQ(run("prefs set LevelsPlayed 2147483647 --prefs " + prefs).code, 0);
+    Outcome r = run(headless("--scene Game --seconds 120 --until-level-end --dump-state"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    nlohmann::json s = r.state();
+    ASSERT_EQ(s["gameState"], 6) << "level 1 is won without input";
+    ASSERT_GT(s["lootedMoney"].get<int>(), 47);
+    EXPECT_EQ(s["prefs"]["Money"], 2147483647);
+    EXPECT_EQ(s["prefs"]["LevelsPlayed"], 2147483647);
+    EXPECT_EQ(s["prefs"]["CurrentLevel"], 2);
+}
+
 TEST_F(AppCli, PrefsCommandSetsListsAndRejectsBadValues) {
     EXPECT_EQ(run("prefs set Money 2500 --prefs " + prefs).code, 0);
     EXPECT_EQ(run("prefs set \"Train 1\" \"12/23/2026 10:00:00\" --string --prefs " + prefs).code, 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -79,6 +80,17 @@ TEST_P(BadLevelFile, IsRejectedWithOneLineNamingFileFieldAndFault) {
     fs::remove_all(dir);
 }
 
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+std::string repeatedJoined(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += (i > 0 ? ", " : "") + piece;
+    return out;
+}
+
 const std::string kSpawn = R"("spawnPoint": {"position": [0, 0, 0]})";
 const std::string kTwoZombies = R"("zombies": {"list": [{"position": [0, 0, 9]}, {"position": [1, 0, 9]}]})";
 const std::string kTwoTargets = R"("stepTargets": [{"position": [0, 0, 50]}, {"position": [0, 0, 90]}])";
@@ -147,7 +159,40 @@ INSTANTIATE_TEST_SUITE_P(
         BadLevel{"SpawnerNoTypes",
                  "{" + kSpawn + R"(, "zombieSpawner": {"totalZombies": 1, "autoSpawn": true, "types": []}})",
                  "zombieSpawner.types", "is empty"},
-        BadLevel{"NothingToKillAndNoEnd", "{" + kSpawn + "}", "level", "can never end"}),
+        BadLevel{"NothingToKillAndNoEnd", "{" + kSpawn + "}", "level", "can never end"},
+        // Refused at the door: nothing deep, huge or off the world reaches the game.
+        BadLevel{"NestedFarTooDeep",
+                 "{" + kSpawn + R"(, "zombieSpawner": )" + repeated("{\"a\": ", 60000) + "1" + repeated("}", 60000) + "}",
+                 "", "nests objects and arrays more than 32 levels deep under zombieSpawner"},
+        BadLevel{"LargerThanAContentFile", "{" + kSpawn + ", " + kTwoZombies + "}" + std::string(1100000, ' '), "",
+                 "more than the 1048576 a level file may have"},
+        BadLevel{"TooManyPlacedZombies",
+                 "{" + kSpawn + R"(, "zombies": {"list": [)" + repeatedJoined(R"({"position": [0, 0, 9]})", 1001) + "]}}",
+                 "zombies.list", "has 1001 entries, more than 1000"},
+        BadLevel{"HealthThatWouldOverflow",
+                 "{" + kSpawn + R"(, "zombies": {"list": [{"position": [0, 0, 9], "health": 2147483647}]}})",
+                 "zombies.list[0].health", "= 2147483647 is more than 1000000"},
+        BadLevel{"AttackPowerThatWouldOverflow",
+                 "{" + kSpawn + ", " + kTwoZombies + R"(, "zombieSpawner": {"autoSpawn": true, "attackPower": 1073741824}})",
+                 "zombieSpawner.attackPower", "= 1073741824 is more than 1000000"},
+        BadLevel{"SpawnerTotalThatWouldOverflow",
+                 "{" + kSpawn + ", " + kTwoZombies + R"(, "zombieSpawner": {"autoSpawn": true, "totalZombies": 2147483647}})",
+                 "zombieSpawner.totalZombies", "= 2147483647 is more than 10000"},
+        BadLevel{"HugeTerrain", "{" + kSpawn + ", " + kTwoZombies + R"(, "terrain": {"length": 3e38}})", "terrain.length",
+                 "is out of range (20 to 10000)"},
+        BadLevel{"VanishingTerrain", "{" + kSpawn + ", " + kTwoZombies + R"(, "terrain": {"length": 1e-30}})",
+                 "terrain.length", "is out of range (20 to 10000)"},
+        BadLevel{"SpawnPointFarAway", R"({"spawnPoint": {"position": [0, -3e38, 0]}, )" + kTwoZombies + "}",
+                 "spawnPoint.position[1]", "is out of range (-10000 to 10000)"},
+        BadLevel{"SpawnPointOffTheTerrain", R"({"spawnPoint": {"position": [150, 0, 0]}, )" + kTwoZombies + "}",
+                 "spawnPoint.position", "is off the terrain (x within 100 of 0, z from 0 to 400)"},
+        BadLevel{"AbsurdTriggerSize",
+                 "{" + kSpawn + ", " + kTwoZombies +
+                     R"(, "triggers": [{"tag": "LevelEndTrigger", "position": [0, 0, 90], "size": [4, 1e9, 2]}]})",
+                 "triggers[0].size[1]", "is out of range"},
+        BadLevel{"PictureOutsideThePicturesFolder",
+                 "{" + kSpawn + ", " + kTwoZombies + R"(, "cutscene": {"image": "../../../../elsewhere/evil"}})",
+                 "cutscene.image", "is not a plain picture name"}),
     [](const testing::TestParamInfo<BadLevel>& info) { return std::string(info.param.name); });
 
 std::string levelName(std::size_t number) {
@@ -199,6 +244,58 @@ TEST(GameContentFolder, BadFolderFailsWithOneLine) {
         EXPECT_THAT(error, HasSubstr(c.expected));
         fs::remove_all(dir);
     }
+}
+
+TEST(GameContentFolder, AFileThatIsNotRegularIsRefusedWithoutWaitingOnIt) {
+    fs::path dir = testing_support::freshTempDir("content");
+    fs::create_directories(dir / "levels");
+    writeFile(dir / "levels" / "level_01.json", kGoodLevel);
+    ASSERT_EQ(mkfifo((dir / "levels" / "level_02.json").c_str(), 0600), 0);  // nobody ever writes to it
+
+    content::GameContent game;
+    std::string error;
+    EXPECT_FALSE(content::loadGameContent(dir.string(), game, error));
+    EXPECT_EQ(error, (dir / "levels" / "level_02.json").string() + ": is not a regular file, not a level file");
+    fs::remove_all(dir);
+}
+
+TEST(GameContentFolder, EveryZombieKindALevelUsesIsDefined) {
+    fs::path dir = testing_support::freshTempDir("content");
+    fs::create_directories(dir / "levels");
+    writeFile(dir / "zombies.json", R"({"kinds": [{"name": "walker"}, {"name": "runner", "forceRun": true}]})");
+    fs::copy_file(std::string(UT_CONTENT_DIR) + "/weapons.json", dir / "weapons.json");
+    fs::copy_file(std::string(UT_CONTENT_DIR) + "/shop.json", dir / "shop.json");
+    struct Case {
+        std::string level;
+        std::string expected;  // empty: loads
+    };
+    const Case cases[] = {
+        {R"({"spawnPoint": {"position": [0, 0, 0]}, "zombies": {"list": [{"position": [0, 0, 9], "type": "runner"}]}})", ""},
+        {R"({"spawnPoint": {"position": [0, 0, 0]}, "zombies": {"list": [{"position": [0, 0, 9]}, {"position": [0, 0, 9], "type": "crawler"}]}})",
+         "level_01.json: zombies.list[1].type = \"crawler\" is not a kind defined in " + (dir / "zombies.json").string()},
+        {R"({"spawnPoint": {"position": [0, 0, 0]}, "zombieSpawner": {"autoSpawn": true, "totalZombies": 3, "types": ["walker", "crawler"]}})",
+         "level_01.json: zombieSpawner.types[1] = \"crawler\" is not a kind defined in"},
+    };
+    for (int n = 2; n <= 6; ++n) writeFile(dir / "levels" / levelName(n), kGoodLevel);  // the shop's levels
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        writeFile(dir / "levels" / "level_01.json", c.level);
+        content::GameContent game;
+        std::string error;
+        const bool loaded = content::loadGameContent(dir.string(), game, error);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(loaded) << error;
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_THAT(error, HasSubstr(c.expected));
+            expectOneLine(error);
+        }
+    }
+    fs::remove_all(dir);
+    std::vector<content::ZombieKind> shipped;  // the kinds are global: put the shipped ones back
+    std::string error;
+    ASSERT_TRUE(content::loadZombies(std::string(UT_CONTENT_DIR) + "/zombies.json", shipped, error)) << error;
+    content::setZombieKinds(std::move(shipped));
 }
 
 engine::GameObject* childTagged(const engine::GameObject& root, const std::string& tag) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,29 @@ struct EventsScope {
 };
 
 }  // namespace
+
+TEST(SaturatedMath, StopsAtTheIntLimitsInsteadOfWrapping) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int a, b, sum, difference, product;
+    };
+    const Case cases[] = {
+        {2, 3, 5, -1, 6},
+        {2147483600, 150, kMax, 2147483450, kMax},
+        {kMax, 1, kMax, kMax - 1, kMax},
+        {kMin, -1, kMin, kMin + 1, kMax},
+        {-9999, kMax, kMax - 9999, kMin, kMin},
+        {kMin, kMin, kMin, 0, kMax},
+        {536870912, 4, 536870916, 536870908, kMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + ", " + std::to_string(c.b));
+        EXPECT_EQ(engine::addSaturated(c.a, c.b), c.sum);
+        EXPECT_EQ(engine::subSaturated(c.a, c.b), c.difference);
+        EXPECT_EQ(engine::mulSaturated(c.a, c.b), c.product);
+    }
+}
 
 TEST(SceneHooks, OrderFromInstantiationToDestruction) {
     TestApp t;

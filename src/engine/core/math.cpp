@@ -1,9 +1,20 @@
 #include "engine/core/math.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace engine {
+
+namespace {
+int saturate(long long x) {
+    return static_cast<int>(std::clamp<long long>(x, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+int addSaturated(int a, int b) { return saturate(static_cast<long long>(a) + b); }
+int subSaturated(int a, int b) { return saturate(static_cast<long long>(a) - b); }
+int mulSaturated(int a, int b) { return saturate(static_cast<long long>(a) * b); }
 
 float clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
 float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }

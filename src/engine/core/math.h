@@ -14,6 +14,12 @@ using Mat4 = glm::mat4;
 
 inline const Quat kIdentityQuat{1.0f, 0.0f, 0.0f, 0.0f};
 
+// Whole-number arithmetic for money, counters and damage: the result stops at the int limits instead of
+// wrapping round to the other sign.
+int addSaturated(int a, int b);
+int subSaturated(int a, int b);
+int mulSaturated(int a, int b);
+
 float clamp01(float t);
 float lerp(float a, float b, float t);  // t clamped
 Vec3 lerp(const Vec3& a, const Vec3& b, float t);

@@ -1,5 +1,7 @@
 #include "engine/core/settings.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +13,17 @@ std::string Settings::get(std::string_view key, std::string_view defaultValue) c
 }
 
 bool Settings::loadFile(const std::string& path, std::string& error) {
+    // A FIFO or device named like the file would block the start; a settings file is a few lines.
+    constexpr std::uintmax_t kMaxBytes = 64 * 1024;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = path + (std::filesystem::exists(path, ec) ? ": is not a regular file" : ": cannot be read");
+        return false;
+    }
+    if (std::filesystem::file_size(path, ec) > kMaxBytes || ec) {
+        error = path + ": is larger than " + std::to_string(kMaxBytes) + " bytes";
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         error = path + ": cannot be read";

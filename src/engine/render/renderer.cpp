@@ -8,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <unordered_map>
@@ -204,8 +205,14 @@ struct Renderer::Impl {
         const std::string path = contentDir + "/pictures/" + name + ".png";
         int w = 0, h = 0, n = 0;
         const PictureLibrary::Picture* made = PictureLibrary::global().find(name);
-        unsigned char* loaded =
-            !made && std::filesystem::exists(path) ? stbi_load(path.c_str(), &w, &h, &n, 4) : nullptr;
+        // Only a plain name is looked up on disk, so a name can never reach outside the pictures folder.
+        const bool plainName = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '_' || c == '-';
+        });
+        std::error_code ec;
+        unsigned char* loaded = !made && plainName && std::filesystem::is_regular_file(path, ec)
+                                    ? stbi_load(path.c_str(), &w, &h, &n, 4)
+                                    : nullptr;
         const unsigned char* pixels = made ? made->rgba.data() : loaded;
         if (made) {
             w = made->width;
