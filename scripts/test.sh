@@ -22,3 +22,6 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
   export DISPLAY=":${display}"
 fi
 ctest --preset test -j "$jobs"
+
+# Each parser of outside input under libFuzzer for a few seconds on its seed corpus (own clang build).
+UT_FUZZ_JOBS="$jobs" bash scripts/fuzz.sh --all 3
