@@ -270,6 +270,9 @@ int runGame(Options o) {
     if (!o.headless) {
         engine::App app(config);
         app.settings() = settings;
+        // Store links open in the player's browser; the tests' windowed runs say UT_OPENER=off.
+        const char* opener = std::getenv("UT_OPENER");
+        app.platform().setLaunchOpener(opener == nullptr || std::string_view(opener) != "off");
         scenes::registerScenes(app, gameContent);
         WindowOptions w;
         w.width = width;

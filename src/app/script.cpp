@@ -19,6 +19,13 @@ namespace {
 
 using nlohmann::json;
 
+// A name from the script as the message shows it: as written, or JSON-escaped when it holds control
+// characters, so an error stays one line.
+std::string plain(const std::string& name) {
+    const bool clean = std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    return clean ? name : json(name).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 bool number(const json& j, const char* key, double& out, std::string& why) {
     auto it = j.find(key);
     if (it == j.end() || !it->is_number() || !std::isfinite(it->get<double>()) ||
@@ -63,7 +70,7 @@ bool parseEvent(const json& e, ScriptEvent& ev, std::string& why) {
     for (auto& [k, v] : e.items()) {
         (void)v;
         if (k != "at" && k != "touch" && k != "drag" && k != "mouse" && k != "key" && k != "press" && k != "clock") {
-            why = "has an unknown field " + k;
+            why = "has an unknown field " + json(k).dump(-1, ' ', false, json::error_handler_t::replace);
             return false;
         }
     }
@@ -77,7 +84,8 @@ bool parseEvent(const json& e, ScriptEvent& ev, std::string& why) {
         ev.phase = t["phase"].get<std::string>();
         static const char* phases[] = {"began", "moved", "stationary", "ended", "cancelled"};
         if (std::none_of(std::begin(phases), std::end(phases), [&](const char* p) { return ev.phase == p; })) {
-            why = "touch.phase \"" + ev.phase + "\" is not began, moved, stationary, ended or cancelled";
+            why = "touch.phase " + t["phase"].dump(-1, ' ', false, json::error_handler_t::replace) +
+                  " is not began, moved, stationary, ended or cancelled";
             return false;
         }
         double x, y;
@@ -247,7 +255,7 @@ bool ScriptPlayer::apply(engine::App& app, double elapsed, std::string& error) {
                                                    : obj->activeInHierarchy() && button->isEnabled() &&
                                                          button->interactable());
                 if (!reached) {
-                    error = "press at " + std::to_string(e.at) + " s: no shown, pressable button " + e.target;
+                    error = "press at " + std::to_string(e.at) + " s: no shown, pressable button " + plain(e.target);
                     return false;
                 }
                 button->click();

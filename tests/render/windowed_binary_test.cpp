@@ -126,3 +126,24 @@ TEST_F(WindowedGame, FaultsAreOneLineAndANonZeroExit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The machine's sound card decides which line it is; either way the game says it once and the audio
+// libraries' own chatter (ALSA's configuration search, OpenAL's errors) stays off the console.
+TEST_F(WindowedGame, SoundCardOrNotTheGameSaysItInOneLine) {
+    UT_NEED_DISPLAY();
+    Outcome r = run("--scene MainMenu --frames 5", "env -u UT_AUDIO -u ALSOFT_LOGLEVEL ");
+    ASSERT_EQ(r.code, 0) << r.err;
+    int audioLines = 0;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find("ALSA lib"), std::string::npos) << line;
+        EXPECT_EQ(line.find("AL lib"), std::string::npos) << line;
+        EXPECT_EQ(line.find("[ALSOFT]"), std::string::npos) << line;
+        if (line.rfind("info: audio: ", 0) == 0) ++audioLines;
+    }
+    EXPECT_EQ(audioLines, 1) << r.err;
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +48,22 @@ bool nullRequested() {
     return env && std::string_view(env) == "null";
 }
 
+// With no sound card, ALSA prints a dozen lines of its configuration search and OpenAL Soft an error of its
+// own before the game gets to say it plays silent. The game's one log line says it; the libraries are told
+// to keep quiet, unless the player asked OpenAL for its log.
+extern "C" void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietenAudioLibraries() {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // OpenAL loads ALSA itself; loading it first (and keeping it) lets its error handler be set beforehand.
+    // A system without ALSA has nothing to quieten.
+    if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&quietAlsaError);
+    }
+}
+
 struct CloseAtExit {
     ~CloseAtExit() { AudioDevice::close(); }
 };
@@ -55,6 +73,7 @@ struct CloseAtExit {
 AudioDevice::AudioDevice() : impl_(std::make_unique<Impl>()) {
     impl_->generation = ++gGeneration;
     if (!nullRequested()) {
+        quietenAudioLibraries();
         if (ALCdevice* device = alcOpenDevice(nullptr)) {
             ALCcontext* context = alcCreateContext(device, nullptr);
             if (context && alcMakeContextCurrent(context)) {

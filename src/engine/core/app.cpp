@@ -36,6 +36,7 @@ App::~App() {
 
 void App::frame(float realDt) {
     realDt = std::max(0.0f, realDt);
+    platform_.reapOpeners();
     input_.beginFrame();
     time_.unscaledDeltaTime = realDt;
     time_.unscaledTime += realDt;
