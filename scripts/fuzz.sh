@@ -44,11 +44,14 @@ run() {
   case "$name" in rich_text|date_time) ;; *) dict=(-dict=fuzz/json.dict) ;; esac
   local findings="$build/findings/$name"
   mkdir -p "$findings"
-  local corpora=(fuzz/corpus/"$name")
-  if [ "$keep" = yes ]; then
-    mkdir -p "$build/corpus/$name"
-    corpora=("$build/corpus/$name" fuzz/corpus/"$name")
+  # libFuzzer writes new inputs to the first folder: the seeds in the repository are only read.
+  local out="$build/corpus/$name"
+  if [ "$keep" != yes ]; then
+    out="$build/smoke/$name"
+    rm -rf "$out"
   fi
+  mkdir -p "$out"
+  local corpora=("$out" fuzz/corpus/"$name")
   "$build/fuzz/fuzz_$name" -max_total_time="$secs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "${corpora[@]}"
 }
@@ -62,7 +65,6 @@ logs="$build/logs"
 mkdir -p "$logs"
 pids=()
 for t in "${targets[@]}"; do
-  # Without a folder to write to, libFuzzer reads the seeds and only keeps new inputs in memory.
   run "$t" "$seconds" no >"$logs/$t.log" 2>&1 &
   pids+=($!)
 done

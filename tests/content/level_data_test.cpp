@@ -263,8 +263,12 @@ TEST(GameContentFolder, EveryZombieKindALevelUsesIsDefined) {
     fs::path dir = testing_support::freshTempDir("content");
     fs::create_directories(dir / "levels");
     writeFile(dir / "zombies.json", R"({"kinds": [{"name": "walker"}, {"name": "runner", "forceRun": true}]})");
-    fs::copy_file(std::string(UT_CONTENT_DIR) + "/weapons.json", dir / "weapons.json");
-    fs::copy_file(std::string(UT_CONTENT_DIR) + "/shop.json", dir / "shop.json");
+    for (const auto& entry : fs::directory_iterator(UT_CONTENT_DIR)) {  // everything else as shipped
+        if (entry.is_directory() && entry.path().filename() != "levels")
+            fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
+        else if (entry.is_regular_file() && entry.path().filename() != "zombies.json")
+            fs::copy_file(entry.path(), dir / entry.path().filename());
+    }
     struct Case {
         std::string level;
         std::string expected;  // empty: loads
