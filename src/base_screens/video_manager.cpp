@@ -196,6 +196,8 @@ void VideoManager::payCost() {
     if (lastCost <= 0 || !lastScrollViewItem.get()) return;
     refreshMoney();
     if (money < lastCost) return;
+    // The money and the job's new start are one durable commit: a crash cannot take the one without the other.
+    engine::PrefsBatch payment(app().prefs());
     money -= lastCost;
     app().prefs().setInt(prefs_keys::Money, money);
     app().prefs().save();
