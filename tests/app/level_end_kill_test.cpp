@@ -90,30 +90,35 @@ Child startGame(const fs::path& content, const fs::path& store) {
     return child;
 }
 
-enum class Moment { AtTheCommit, Anywhere };
+enum class Moment { AtTheCommit, JustBefore, Anywhere };
 
 // Runs the game on `store` and kills it: right after it logs the level's end (the moment the level end
-// is committed) or at a random moment of its whole run. True when the kill came before it exited.
-bool runAndKill(const fs::path& content, const fs::path& store, Moment moment, std::mt19937& rng) {
+// is committed), in the last 60 ms before that moment as the previous run saw it (`logAfter`, where the
+// separate writes of a level end would fall), or at a random moment of its whole run. True when the kill
+// came before it exited; `logAfter` learns when the line came.
+bool runAndKill(const fs::path& content, const fs::path& store, Moment moment, std::mt19937& rng,
+                std::chrono::microseconds& logAfter) {
     Child child = startGame(content, store);
     if (child.pid < 0) {
         ADD_FAILURE() << "cannot start " << UT_GAME_BINARY;
         return false;
     }
     const auto start = Clock::now();
-    const auto killAt = start + std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1'500'000)(rng));
+    auto killAt = start + std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1'500'000)(rng));
+    if (moment == Moment::JustBefore)
+        killAt = start + logAfter - std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60'000)(rng));
     const auto jitter = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(rng));
     std::string seen;
     bool killed = false;
     for (;;) {
         int timeoutMs = 200;
-        if (moment == Moment::Anywhere) {
+        if (moment != Moment::AtTheCommit) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - Clock::now()).count();
             timeoutMs = static_cast<int>(std::max<long long>(0, left));
         }
         pollfd p{child.err, POLLIN, 0};
         const int ready = poll(&p, 1, timeoutMs);
-        if (ready == 0 && moment == Moment::Anywhere) {
+        if (ready == 0 && moment != Moment::AtTheCommit) {
             killed = kill(child.pid, SIGKILL) == 0;
             break;
         }
@@ -123,6 +128,7 @@ bool runAndKill(const fs::path& content, const fs::path& store, Moment moment, s
         if (n <= 0) break;  // it exited
         seen.append(buffer, static_cast<std::size_t>(n));
         if (moment == Moment::AtTheCommit && seen.find("Level Completed") != std::string::npos) {
+            logAfter = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
             std::this_thread::sleep_for(jitter);
             killed = kill(child.pid, SIGKILL) == 0;
             break;
@@ -154,9 +160,12 @@ TEST(LevelEndUnderKill, EveryStoreHoldsTheStateBeforeOrAfterTheWholeLevelEnd) {
             const fs::path dir = testing_support::freshTempDir("kill-" + std::to_string(w));
             const fs::path store = dir / "prefs.db";
             LevelEndState state = readState(store);
+            std::chrono::microseconds logAfter{0};
             for (int cycle = 0; cycle < kCyclesEach; ++cycle) {
-                const Moment moment = cycle % 4 == 3 ? Moment::Anywhere : Moment::AtTheCommit;
-                if (runAndKill(content, store, moment, rng)) ++kills;
+                const Moment moment = cycle % 5 == 4                        ? Moment::Anywhere
+                                      : cycle % 2 == 1 && logAfter.count() > 0 ? Moment::JustBefore
+                                                                              : Moment::AtTheCommit;
+                if (runAndKill(content, store, moment, rng, logAfter)) ++kills;
                 const LevelEndState found = readState(store);
                 if (found == state) {
                     ++before;
