@@ -12,7 +12,6 @@
 
 #include "content/game_content.h"
 #include "content/level_data.h"
-#include "content/meshes/scenery.h"
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -77,7 +76,6 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
         for (size_t i = 0; i < forest->objectTemplates.size(); ++i)
             forest->addObject(forest->objectTemplates[i], p + engine::Vec3(0, 0, 20.0f * i), ForestGenerator::PLACE_OUTSIDE,
                               0.0f, 0.0f, {1, 1}, true);
-        content::meshes::dressScene(scene);
 
         engine::DrawList list;
         int frame = 0;

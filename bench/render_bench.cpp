@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "content/game_content.h"
-#include "content/meshes/scenery.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -35,7 +34,6 @@ void BM_BuildDrawListGameScene(benchmark::State& state) {
         // Past the loading screen, riding.
         for (int i = 0; i < 90; ++i) app.frame(1.0f / 60.0f);
         engine::Scene& scene = *app.activeScene();
-        content::meshes::dressScene(scene);
 
         engine::DrawList list;
         for (auto _ : state) {

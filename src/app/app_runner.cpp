@@ -290,8 +290,8 @@ int runGame(Options o) {
     }
 
     // Headless means no speaker as well: sources keep time and state silently.
-    engine::AudioDevice::useNull();
     engine::App app(config);
+    app.audio().useNull();
     app.settings() = settings;
     app.input().setScreenSize(width, height);
     scenes::registerScenes(app, gameContent);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "app/autoplay.h"
-#include "content/meshes/scenery.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -55,6 +54,10 @@ bool screenshotWritable(const std::string& path, std::string& why) {
 
 }  // namespace
 
+void drawFrame(engine::App& app, engine::Renderer& renderer, engine::Vec2 size) {
+    if (engine::Scene* scene = app.activeScene()) renderer.drawScene(*scene, size);
+}
+
 int runWindowed(engine::App& app, const WindowOptions& o) {
     std::string error;
     if (!o.screenshotPath.empty() && !screenshotWritable(o.screenshotPath, error))
@@ -73,12 +76,7 @@ int runWindowed(engine::App& app, const WindowOptions& o) {
     app.input().setScreenSize(static_cast<int>(start.x), static_cast<int>(start.y));
     if (!app.scenes().loadNow(o.scene)) return fail("no scene named \"" + o.scene + "\"");
 
-    app.setAfterFrame([&] {
-        engine::Scene* scene = app.activeScene();
-        if (!scene) return;
-        content::meshes::dressScene(*scene);
-        renderer.drawScene(*scene, window->drawableSize());
-    });
+    app.setAfterFrame([&] { drawFrame(app, renderer, window->drawableSize()); });
 
     ScriptPlayer script(o.script);
     std::optional<AutoPlayer> player;

@@ -7,8 +7,11 @@
 
 #include "app/script.h"
 
+#include "engine/core/math.h"
+
 namespace engine {
 class App;
+class Renderer;
 }
 
 namespace app {
@@ -29,5 +32,9 @@ struct WindowOptions {
 // closed, Escape is pressed on the main menu, or the frame or time limit is reached. Returns the exit
 // code; every failure is one "undead-trail: ..." line on stderr.
 int runWindowed(engine::App& app, const WindowOptions& options);
+
+// What the window does after every frame: draws the active scene, `size` pixels big. It only reads the
+// scene, so a windowed run holds what a headless one holds.
+void drawFrame(engine::App& app, engine::Renderer& renderer, engine::Vec2 size);
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "content/meshes/meshes.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/render/mesh.h"
@@ -130,10 +131,8 @@ MeshData legMesh(const Coat& c) {
     return m;
 }
 
-engine::MeshId shared(const std::string& name, const std::function<MeshData()>& build) {
-    auto& registry = engine::MeshRegistry::global();
-    if (engine::MeshId id = registry.find(name)) return id;
-    return registry.add(name, build());
+engine::MeshId shared(engine::Scene& scene, const std::string& name, std::function<MeshData()> build) {
+    return scene.app().meshes().shared(name, build);
 }
 
 void addPart(engine::Scene& scene, engine::GameObject& model, const char* name, const Vec3& pivot, engine::MeshId mesh) {
@@ -282,11 +281,11 @@ engine::Template horse(const Coat& coat) {
                 const std::string prefix = coat.meshPrefix;
                 engine::GameObject& model = scene.createObject("Model", &root);
                 model.transform().setLocalPosition({0.0f, 0.0f, 0.0f});
-                addPart(scene, model, "Body", Vec3(0.0f), shared(prefix + "_body", [&] { return bodyMesh(coat); }));
+                addPart(scene, model, "Body", Vec3(0.0f), shared(scene, prefix + "_body", [&coat] { return bodyMesh(coat); }));
                 addPart(scene, model, "NeckHead", kWithers,
-                        shared(prefix + "_neck_head", [&] { return neckHeadMesh(coat); }));
-                addPart(scene, model, "Tail", kTailRoot, shared(prefix + "_tail", [&] { return tailMesh(coat); }));
-                const engine::MeshId leg = shared(prefix + "_leg", [&] { return legMesh(coat); });
+                        shared(scene, prefix + "_neck_head", [&coat] { return neckHeadMesh(coat); }));
+                addPart(scene, model, "Tail", kTailRoot, shared(scene, prefix + "_tail", [&coat] { return tailMesh(coat); }));
+                const engine::MeshId leg = shared(scene, prefix + "_leg", [&coat] { return legMesh(coat); });
                 for (const Leg& l : kLegs) addPart(scene, model, l.name, Vec3(l.x, kLegTop, l.z), leg);
 
                 root.addComponent<engine::AudioSource>();

@@ -1,5 +1,6 @@
 #include "content/level_template.h"
 
+#include "content/meshes/scenery.h"
 #include "content/zombie_templates.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/terrain.h"
+#include "engine/render/light.h"
 #include "game_flow/cutscene.h"
 #include "game_flow/level.h"
 #include "world/level_ambience.h"
@@ -109,11 +111,14 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
         source.loop = true;
         obj.addComponent<LevelAmbience>();
     }
-    if (d.hasFlashLight) scene.createObject("FlashLight", &root);
+    if (d.hasFlashLight) scene.createObject("FlashLight", &root).addComponent<engine::SpotLight>();
     if (d.hasDirectionalLight) {
         engine::GameObject& sun = scene.createObject("Directional Light", &root);
         sun.transform().setEulerAngles(engine::Vec3(50.0f, -30.0f, 0.0f));
+        sun.addComponent<engine::DirectionalLight>();
     }
+    // Its looks: the ground over the terrain and the tree lines.
+    meshes::addScenery(scene, root);
     return root;
 }
 

@@ -192,12 +192,11 @@ std::vector<std::string> cutscenePictureNames() {
     return names;
 }
 
-void registerGamePictures() {
-    auto& library = engine::PictureLibrary::global();
-    if (library.find("screen_damage")) return;
-    library.add("screen_damage", damageOverlay());
-    for (const NamedLook& l : cutsceneLooks()) library.add(l.name, roadScene(l.look));
-    library.add("splash", roadScene(RoadLook{}));
+void registerGamePictures(engine::PictureLibrary& library) {
+    if (library.has("screen_damage")) return;
+    library.addPainter("screen_damage", damageOverlay);
+    for (const NamedLook& l : cutsceneLooks()) library.addPainter(l.name, [look = l.look] { return roadScene(look); });
+    library.addPainter("splash", [] { return roadScene(RoadLook{}); });
 }
 
 }  // namespace content

@@ -1,6 +1,9 @@
 #include "content/shop_window.h"
 
 #include "content/ui_builder.h"
+#include <memory>
+
+#include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/render/mesh_picture.h"
@@ -144,7 +147,7 @@ GameObject& header(engine::Scene& scene, GameObject& panel, const std::string& t
 engine::MeshData gunModel(const GameObject& weaponRoot) {
     engine::MeshData out;
     const engine::Mat4 toRoot = glm::inverse(weaponRoot.transform().worldMatrix());
-    const engine::MeshRegistry& meshes = engine::MeshRegistry::global();
+    const engine::MeshRegistry& meshes = weaponRoot.scene().app().meshes();
     std::vector<const GameObject*> stack{&weaponRoot};
     while (!stack.empty()) {
         const GameObject* obj = stack.back();
@@ -167,13 +170,15 @@ engine::MeshData gunModel(const GameObject& weaponRoot) {
     return out;
 }
 
+// Painted the first time the shop shows it, from the model as it is now.
 void drawGunPicture(const Weapon& weapon) {
     engine::MeshPictureView view;
     view.width = 256;
     view.height = 128;
     view.rotation = engine::angleAxis(90.0f, Vec3(0.0f, 1.0f, 0.0f)) * engine::angleAxis(-12.0f, Vec3(0.0f, 0.0f, 1.0f));
-    engine::PictureLibrary::global().add(gunPictureName(weapon.weaponID),
-                                         engine::drawMeshPicture(gunModel(weapon.gameObject()), view));
+    auto model = std::make_shared<const engine::MeshData>(gunModel(weapon.gameObject()));
+    weapon.app().pictures().addPainter(gunPictureName(weapon.weaponID),
+                                       [model, view] { return engine::drawMeshPicture(*model, view); });
 }
 
 void addCategory(engine::Scene& scene, GameObject& root, const CategoryData& data) {

@@ -16,7 +16,7 @@
 #include <set>
 #include <string_view>
 
-#include "engine/audio/synth.h"
+#include "content/sounds.h"
 
 namespace content {
 
@@ -98,7 +98,7 @@ private:
     bool asSound(const json& v, const std::string& path, std::string& out) {
         if (!v.is_string()) return wrongType(v, path, "a sound name");
         const std::string name = v.get<std::string>();
-        const auto& known = engine::synth::libraryNames();
+        const auto& known = sounds::names();
         if (std::find(known.begin(), known.end(), name) == known.end())
             return fail(path, "= " + shownJson(v) + " is not a sound of the library");
         out = name;

@@ -6,6 +6,7 @@
 #include "effects/bullet.h"
 #include "engine/anim/clip_player.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
@@ -102,10 +103,8 @@ GunShape gunShape(const std::string& model) {
     return g;
 }
 
-engine::MeshId registered(const std::string& name, MeshData data) {
-    auto& registry = engine::MeshRegistry::global();
-    if (engine::MeshId id = registry.find(name)) return id;
-    return registry.add(name, std::move(data));
+engine::MeshId registered(engine::Scene& scene, const std::string& name, MeshData data) {
+    return scene.app().meshes().shared(name, [d = std::move(data)] { return d; });
 }
 
 void addRenderer(GameObject& obj, engine::MeshId mesh) { obj.addComponent<engine::MeshRenderer>().mesh = mesh; }
@@ -137,8 +136,8 @@ Vec3 gunRest(const WeaponData& d, size_t gun) {
 void buildModel(engine::Scene& scene, GameObject& root, const WeaponData& d) {
     const std::string model = gunModel(d);
     GunShape shape = gunShape(model);
-    const engine::MeshId body = registered("gun_" + model, std::move(shape.body));
-    const engine::MeshId magazine = registered("gun_" + model + "_magazine", std::move(shape.magazine));
+    const engine::MeshId body = registered(scene, "gun_" + model, std::move(shape.body));
+    const engine::MeshId magazine = registered(scene, "gun_" + model + "_magazine", std::move(shape.magazine));
 
     GameObject& look = scene.createObject("Model", &root);
     auto gun = [&](GameObject& parent, const char* name, Vec3 at) -> GameObject& {
@@ -240,7 +239,7 @@ engine::Template makeBulletTemplate(const BulletData& data) {
                 MeshData tracer;
                 MeshBuilder(tracer).box(Vec3(0.0f), {0.025f, 0.025f, 0.3f}, Vec4(1.0f));
                 auto& look = root.addComponent<engine::MeshRenderer>();
-                look.mesh = registered("bullet_tracer", std::move(tracer));
+                look.mesh = registered(scene, "bullet_tracer", std::move(tracer));
                 look.tint = data.color;
                 return root;
             }};

@@ -1,6 +1,7 @@
 #include "content/zombie_templates.h"
 
 #include "content/json_text.h"
+#include "content/meshes/scenery.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,13 +13,15 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/morph.h"
 #include "engine/audio/audio_source.h"
-#include "engine/audio/synth.h"
+#include "content/sounds.h"
+#include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/character_mover.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/mesh_renderer.h"
 #include "zombies/zombie_ai.h"
 
 namespace content {
@@ -280,7 +283,7 @@ private:
                      }) &&
             optional(v, path, "groan", [&](const json& x, const std::string& p) {
                 if (!x.is_string()) return wrongType(x, p, "a sound name");
-                const auto& known = engine::synth::libraryNames();
+                const auto& known = sounds::names();
                 if (std::find(known.begin(), known.end(), x.get<std::string>()) == known.end())
                     return fail(p, "= " + shownJson(x) + " is not a sound of the library");
                 k.groan = x.get<std::string>();
@@ -337,15 +340,14 @@ const ZombieKind& zombieKind(const std::string& name) {
     return kindsStore().front();
 }
 
-engine::MeshId zombiePartMesh(const std::string& partName) {
+engine::MeshId zombiePartMesh(engine::MeshRegistry& registry, const std::string& partName) {
     for (const PartShape& p : partShapes()) {
         if (partName != p.name) continue;
-        auto& registry = engine::MeshRegistry::global();
-        const std::string meshName = std::string("zombie_part:") + p.name;
-        if (engine::MeshId id = registry.find(meshName); id != engine::kNoMesh) return id;
-        engine::MeshData data;
-        engine::MeshBuilder(data).box(p.center, p.size, p.color);
-        return registry.add(meshName, std::move(data));
+        return registry.shared(std::string("zombie_part:") + p.name, [&p] {
+            engine::MeshData data;
+            engine::MeshBuilder(data).box(p.center, p.size, p.color);
+            return data;
+        });
     }
     return engine::kNoMesh;
 }
@@ -358,6 +360,7 @@ void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind
     engine::GameObject& parts = scene.createObject("Parts", &model);
     parts.setLayer(kZombieLayer);
     engine::GameObject* torso = nullptr;
+    const engine::Vec4 tint = meshes::zombieTint(obj.name());
     for (const PartShape& p : partShapes()) {
         engine::GameObject& part = scene.createObject(p.name, &parts);
         part.setLayer(kZombieLayer);
@@ -370,6 +373,10 @@ void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind
             auto& morph = part.addComponent<engine::MorphWeights>();
             morph.addTarget({"JawOpen", {}});
         }
+        // A mesh per part, so a limb shot off (its object hidden) vanishes and the animator's poses show.
+        auto& look = part.addComponent<engine::MeshRenderer>();
+        look.mesh = zombiePartMesh(scene.app().meshes(), p.name);
+        look.tint = tint;
     }
     // A crawler from the start lies as one that lost its legs.
     if (kind.forceCrawl) model.transform().setLocalPosition({0.0f, -1.2f, 0.5f});

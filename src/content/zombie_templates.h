@@ -54,6 +54,6 @@ engine::Template makeZombieTemplate(const ZombieKind& kind);
 std::vector<engine::Template> makeZombieTemplates(const std::vector<std::string>& types = {});
 
 // The mesh of a body part by its name, made on first use; kNoMesh for other names.
-engine::MeshId zombiePartMesh(const std::string& partName);
+engine::MeshId zombiePartMesh(engine::MeshRegistry& registry, const std::string& partName);
 
 }  // namespace content

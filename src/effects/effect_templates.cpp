@@ -9,6 +9,7 @@
 #include "effects/pickup_magazine.h"
 #include "effects/pickup_money.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
@@ -49,12 +50,12 @@ engine::Template burst(const Burst& b) {
             }};
 }
 
-engine::MeshId boxMesh(const std::string& name, engine::Vec3 size, engine::Vec4 color) {
-    auto& registry = engine::MeshRegistry::global();
-    if (engine::MeshId id = registry.find(name); id != engine::kNoMesh) return id;
-    engine::MeshData data;
-    engine::MeshBuilder(data).box(engine::Vec3(0.0f), size, color);
-    return registry.add(name, std::move(data));
+engine::MeshId boxMesh(engine::MeshRegistry& registry, const std::string& name, engine::Vec3 size, engine::Vec4 color) {
+    return registry.shared(name, [size, color] {
+        engine::MeshData data;
+        engine::MeshBuilder(data).box(engine::Vec3(0.0f), size, color);
+        return data;
+    });
 }
 
 template <class Pickup>
@@ -66,7 +67,7 @@ engine::Template drop(const char* name, const char* tag, engine::Vec3 size, engi
                 o.addComponent<engine::RigidBody>().setMass(drop_flight::kMass);
                 o.addComponent<engine::BoxCollider>().setSize(size);
                 auto& r = o.addComponent<engine::MeshRenderer>();
-                r.mesh = boxMesh(std::string("drop:") + name, size, color);
+                r.mesh = boxMesh(scene.app().meshes(), std::string("drop:") + name, size, color);
                 return o;
             }};
 }

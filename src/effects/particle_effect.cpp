@@ -4,6 +4,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
+#include "engine/core/members.h"
 #include "engine/core/random.h"
 #include "engine/render/particles.h"
 
@@ -19,6 +20,9 @@ void ParticleEffect::created() {
         p.age = rng.range(0.0f, 0.2f) * life;
     }
 }
+
+void ParticleEffect::enabled() { engine::Members<ParticleEffect>::join(*this); }
+void ParticleEffect::disabled() { engine::Members<ParticleEffect>::leave(*this); }
 
 void ParticleEffect::frameTick(float dt) {
     for (Piece& p : pieces_) {

@@ -9,7 +9,7 @@ class ParticleBuffer;
 }
 
 // A burst of billboard particles around its object: thrown out at creation, falling and fading over
-// `life`. The effects factory draws every live burst into the scene's particle buffer each frame.
+// `life`. The effects factory draws every enabled burst into the scene's particle buffer each frame.
 class ParticleEffect : public engine::Component {
 public:
     int count = 12;
@@ -27,6 +27,9 @@ public:
     };
 
     void created() override;
+    // Enabled effects are the ones the effects factory draws.
+    void enabled() override;
+    void disabled() override;
     void frameTick(float dt) override;
 
     const std::vector<Piece>& pieces() const { return pieces_; }

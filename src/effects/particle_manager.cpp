@@ -10,6 +10,7 @@
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/members.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
@@ -35,7 +36,7 @@ void ParticleManager::frameTick(float) {
     // The buffer is this factory's alone: rewritten from the live bursts every frame.
     engine::ParticleBuffer& buffer = engine::ParticleBuffer::of(scene());
     buffer.clear();
-    for (ParticleEffect* e : scene().findComponents<ParticleEffect>()) e->emit(buffer);
+    for (ParticleEffect* e : engine::Members<ParticleEffect>::of(scene()).inHierarchyOrder()) e->emit(buffer);
 }
 
 const engine::Template* ParticleManager::pick(const std::vector<engine::Template>& from, const char* what) {

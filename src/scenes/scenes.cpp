@@ -7,6 +7,7 @@
 #include "content/ad_windows.h"
 #include "content/main_menu_windows.h"
 #include "content/pictures.h"
+#include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
@@ -17,7 +18,8 @@
 namespace scenes {
 
 void registerScenes(engine::App& app, const content::GameContent& content) {
-    content::registerGamePictures();
+    content::registerGamePictures(app.pictures());
+    content::sounds::registerSounds(app.clips());
     app.scenes().registerScene("Startup", [](engine::Scene& s) { buildStartup(s); });
     app.scenes().registerScene("MainMenu", [&content](engine::Scene& s) { buildMainMenu(s, content); });
     app.scenes().registerScene("Game", [&content](engine::Scene& s) { buildGame(s, content); });

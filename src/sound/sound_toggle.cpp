@@ -20,7 +20,7 @@ void SoundToggle::toggle() {
 void SoundToggle::refresh() {
     const bool on = app().prefs().getInt(keys::Sounds, keys::SoundsDefault) != 0;
     // Sounds already playing (the ambience) follow the switch at once through the master volume.
-    engine::AudioDevice::instance().setMasterVolume(on ? 1.0f : 0.0f);
+    app().audio().setMasterVolume(on ? 1.0f : 0.0f);
     if (engine::GameObject* label = gameObject().child("Text"))
         if (auto* text = label->getComponent<engine::Text>()) text->setText(on ? "SOUND: ON" : "SOUND: OFF");
 }

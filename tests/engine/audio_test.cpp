@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/sounds.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"
@@ -30,21 +31,23 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr char kSilentLine[] = "audio: no sound device; running silent";
 
 // A quiet sine of the given length, registered under a name of its own.
-std::string toneClip(float seconds) {
+std::string toneClip(AudioClips& clips, float seconds) {
     const std::string name = "test_tone_" + std::to_string(static_cast<int>(std::lround(seconds * 1000))) + "ms";
     std::vector<float> samples(synth::sampleCount(seconds));
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * std::sin(0.06f * static_cast<float>(i));
-    AudioClips::add(name, std::move(samples));
+    clips.add(name, std::move(samples));
     return name;
 }
 
 class AudioSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AudioDevice::useNull();
-        AudioDevice::instance().setMasterVolume(1.0f);
+        device().useNull();
+        device().setMasterVolume(1.0f);
     }
-    void TearDown() override { AudioDevice::instance().setMasterVolume(1.0f); }
+
+    AudioDevice& device() { return t.app->audio(); }
+    std::string toneClip(float seconds) { return ::toneClip(t.app->clips(), seconds); }
 
     AudioSource& source(const std::string& clip, bool loop = false) {
         GameObject& obj = t.scene().createObject("Speaker");
@@ -173,23 +176,23 @@ TEST_F(AudioSourceTest, VolumeAndMasterVolumeReachSoundsStillPlaying) {
     EXPECT_EQ(gains(), (std::vector<float>{0.8f, 0.4f}));
     s.volume = 0.5f;
     EXPECT_EQ(gains(), (std::vector<float>{0.5f, 0.25f}));
-    AudioDevice::instance().setMasterVolume(0.5f);
+    device().setMasterVolume(0.5f);
     EXPECT_EQ(gains(), (std::vector<float>{0.25f, 0.125f}));
 }
 
 TEST_F(AudioSourceTest, BadNumbersLogOneLineAndFallBack) {
     struct Case {
         const char* name;
-        std::function<void(AudioSource&, const std::string&)> spoil;
+        std::function<void(AudioDevice&, AudioSource&, const std::string&)> spoil;
     };
     const Case cases[] = {
-        {"volume NaN", [](AudioSource& s, const std::string&) { s.volume = kNaN; }},
-        {"volume below zero", [](AudioSource& s, const std::string&) { s.volume = -1.0f; }},
-        {"pitch infinite", [](AudioSource& s, const std::string&) { s.pitch = kInf; }},
-        {"pitch NaN", [](AudioSource& s, const std::string&) { s.pitch = kNaN; }},
-        {"setTime NaN", [](AudioSource& s, const std::string&) { s.setTime(kNaN); }},
-        {"one-shot scale NaN", [](AudioSource& s, const std::string& clip) { s.playOneShot(clip, kNaN); }},
-        {"master volume NaN", [](AudioSource&, const std::string&) { AudioDevice::instance().setMasterVolume(kNaN); }},
+        {"volume NaN", [](AudioDevice&, AudioSource& s, const std::string&) { s.volume = kNaN; }},
+        {"volume below zero", [](AudioDevice&, AudioSource& s, const std::string&) { s.volume = -1.0f; }},
+        {"pitch infinite", [](AudioDevice&, AudioSource& s, const std::string&) { s.pitch = kInf; }},
+        {"pitch NaN", [](AudioDevice&, AudioSource& s, const std::string&) { s.pitch = kNaN; }},
+        {"setTime NaN", [](AudioDevice&, AudioSource& s, const std::string&) { s.setTime(kNaN); }},
+        {"one-shot scale NaN", [](AudioDevice&, AudioSource& s, const std::string& clip) { s.playOneShot(clip, kNaN); }},
+        {"master volume NaN", [](AudioDevice& d, AudioSource&, const std::string&) { d.setMasterVolume(kNaN); }},
     };
     const std::string clip = toneClip(2.0f);
     for (const Case& c : cases) {
@@ -199,7 +202,7 @@ TEST_F(AudioSourceTest, BadNumbersLogOneLineAndFallBack) {
         s.play();
         t.frames(6);
         LogCapture log;
-        c.spoil(s, clip);
+        c.spoil(device(), s, clip);
         t.frames(30);
         const auto lines = log.lines();
         ASSERT_EQ(lines.size(), 1u);
@@ -225,14 +228,14 @@ TEST_F(AudioSourceTest, DisablingOrDestroyingStopsItsSounds) {
     const std::string clip = toneClip(2.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int before = AudioDevice::voicesPlaying();
+        const int before = device().voicesPlaying();
         AudioSource& s = source(clip, true);
         s.play();
         s.playOneShot(clip);
-        EXPECT_EQ(AudioDevice::voicesPlaying(), before + 2);
+        EXPECT_EQ(device().voicesPlaying(), before + 2);
         c.act(t.scene(), s.gameObject(), s);
         t.frames(1);
-        EXPECT_EQ(AudioDevice::voicesPlaying(), before);
+        EXPECT_EQ(device().voicesPlaying(), before);
         if (c.survives) {
             EXPECT_FALSE(s.isPlaying());
             EXPECT_EQ(s.time(), 0.0f);
@@ -270,7 +273,7 @@ TEST_F(AudioSourceTest, UnknownClipLogsOnceAndPlaysSilently) {
     t.frames(2);
     EXPECT_EQ(log.count("audio: unknown clip '" + name + "'; it plays silent"), 1);
     EXPECT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(AudioClips::find(name), nullptr);
+    EXPECT_EQ(t.app->clips().find(name), nullptr);
     EXPECT_EQ(s.clipLength, 0.0f);
     EXPECT_FALSE(s.isPlaying());
     EXPECT_TRUE(s.activeVoices().empty());
@@ -280,31 +283,31 @@ TEST_F(AudioSourceTest, UnknownClipLogsOnceAndPlaysSilently) {
 TEST(AudioDeviceTest, SilentModeLogsItsLineOnce) {
     struct Case {
         const char* name;
-        std::function<void()> silence;
+        std::function<void(AudioDevice&)> silence;
     };
     const Case cases[] = {
-        {"useNull", [] { AudioDevice::useNull(); }},
-        {"UT_AUDIO=null", [] { ::setenv("UT_AUDIO", "null", 1); }},
+        {"useNull", [](AudioDevice& d) { d.useNull(); }},
+        {"UT_AUDIO=null", [](AudioDevice&) { ::setenv("UT_AUDIO", "null", 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AudioDevice::close();
-        AudioDevice::useNull(false);
-        LogCapture log;
-        c.silence();
-        EXPECT_TRUE(AudioDevice::instance().isNull());
-        {
-            TestApp t;
-            auto& s = t.scene().createObject("Speaker").addComponent<AudioSource>();
-            s.clip = "button_click";
-            s.play();
-            s.playOneShot("hoof_1");
-            t.frames(3);
-        }
-        EXPECT_EQ(AudioDevice::instance().sourcesInUse(), 0);
-        EXPECT_EQ(log.count(kSilentLine), 1);
         ::unsetenv("UT_AUDIO");
-        AudioDevice::useNull();
+        LogCapture log;
+        TestApp t;
+        AudioDevice& device = t.app->audio();
+        c.silence(device);
+        device.open();
+        EXPECT_TRUE(device.isNull());
+        auto& s = t.scene().createObject("Speaker").addComponent<AudioSource>();
+        s.clip = "button_click";
+        s.play();
+        s.playOneShot("hoof_1");
+        t.frames(3);
+        t.scene().destroy(s.gameObject());
+        t.frames(1);
+        EXPECT_EQ(device.sourcesInUse(), 0);
+        EXPECT_EQ(log.count(kSilentLine), 1);
+        ::setenv("UT_AUDIO", "null", 1);
     }
 }
 
@@ -321,12 +324,11 @@ TEST(AudioDeviceTest, OpenAlSourcesCarryTheGainsAndGoBackToThePool) {
         };
         ::setenv("ALSOFT_DRIVERS", "null", 1);
         ::unsetenv("UT_AUDIO");
-        AudioDevice::close();
-        AudioDevice::useNull(false);
-        AudioDevice& device = AudioDevice::instance();
-        check(!device.isNull(), "an OpenAL device opens");
         {
             TestApp t;
+            AudioDevice& device = t.app->audio();
+            device.open();
+            check(!device.isNull(), "an OpenAL device opens");
             auto& s = t.scene().createObject("Speaker").addComponent<AudioSource>();
             s.clip = "forest_day";
             s.loop = true;
@@ -353,7 +355,6 @@ TEST(AudioDeviceTest, OpenAlSourcesCarryTheGainsAndGoBackToThePool) {
             s.setEnabled(false);
             check(device.sourcesInUse() == 0, "disabling gives the sources back");
         }
-        AudioDevice::close();
         std::exit(failures == 0 ? 0 : 1);
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
@@ -485,14 +486,22 @@ bool isLoop(const std::string& name) {
 }
 
 TEST(SynthLibraryTest, EveryClipIsAudibleBoundedCleanEdgedAndOfItsLength) {
+    TestApp t;
     std::set<std::string> listed;
     for (const LibraryClip& c : kLibrary) {
         SCOPED_TRACE(c.name);
         listed.insert(c.name);
-        const AudioClip* clip = AudioClips::find(c.name);
+        const AudioClip* clip = t.app->clips().find(c.name);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->name(), c.name);
+        // The length is known before the clip is made, and the recipe makes exactly that much.
+        EXPECT_FALSE(clip->made());
+        const auto made = content::sounds::make(c.name);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->size(), clip->sampleCount());
         const std::vector<float>& s = clip->samples();
+        EXPECT_TRUE(clip->made());
+        EXPECT_EQ(s, *made);
         EXPECT_GE(clip->length(), c.minSeconds);
         EXPECT_LE(clip->length(), c.maxSeconds);
         float peak = 0.0f;
@@ -508,19 +517,20 @@ TEST(SynthLibraryTest, EveryClipIsAudibleBoundedCleanEdgedAndOfItsLength) {
             EXPECT_LT(std::fabs(s.back()), 0.02f);
         }
     }
-    const auto& names = synth::libraryNames();
+    const auto& names = content::sounds::names();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), listed);
 }
 
 TEST(SynthLibraryTest, SameSeedSameSoundOtherSeedAnother) {
     for (const char* name : {"forest_night", "pistol_shot", "hoof_3", "groan_2"}) {
         SCOPED_TRACE(name);
-        const auto a = synth::make(name, 11), b = synth::make(name, 11), c = synth::make(name, 12);
+        const auto a = content::sounds::make(name, 11), b = content::sounds::make(name, 11),
+                   c = content::sounds::make(name, 12);
         ASSERT_TRUE(a && b && c);
         EXPECT_EQ(*a, *b);
         EXPECT_NE(*a, *c);
     }
-    EXPECT_FALSE(synth::make("no_such_sound"));
+    EXPECT_FALSE(content::sounds::make("no_such_sound"));
 }
 
 TEST(SynthTest, MakeLoopJoinsTheEndToTheStart) {
@@ -538,9 +548,10 @@ TEST(SynthTest, MakeLoopJoinsTheEndToTheStart) {
 }
 
 TEST(SynthLibraryTest, AmbienceLoopsJoinWithoutAClick) {
+    TestApp t;
     for (const char* name : {"forest_day", "forest_night", "train_ambience", "shelter_ambience"}) {
         SCOPED_TRACE(name);
-        const std::vector<float>& s = AudioClips::find(name)->samples();
+        const std::vector<float>& s = t.app->clips().find(name)->samples();
         // From the last sample back to the first is a step like the ones inside the clip.
         std::vector<float> steps;
         for (size_t i = 1; i < s.size(); ++i) steps.push_back(std::fabs(s[i] - s[i - 1]));

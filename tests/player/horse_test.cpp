@@ -194,15 +194,15 @@ TEST_F(HorseTest, BothTemplatesBuildTheirPartsInTheirOwnCoat) {
             ASSERT_NE(part, nullptr);
             const auto* r = part->getComponent<engine::MeshRenderer>();
             ASSERT_NE(r, nullptr);
-            const engine::MeshData* mesh = engine::MeshRegistry::global().get(r->mesh);
+            const engine::MeshData* mesh = t.app->meshes().get(r->mesh);
             ASSERT_NE(mesh, nullptr);
             EXPECT_GT(mesh->triangleCount(), 0u);
         }
         bodies.push_back(root.find("Model/Body")->getComponent<engine::MeshRenderer>()->mesh);
     }
     ASSERT_EQ(bodies.size(), 2u);
-    const engine::MeshData* bay = engine::MeshRegistry::global().get(bodies[0]);
-    const engine::MeshData* grey = engine::MeshRegistry::global().get(bodies[1]);
+    const engine::MeshData* bay = t.app->meshes().get(bodies[0]);
+    const engine::MeshData* grey = t.app->meshes().get(bodies[1]);
     EXPECT_NE(bay->vertices.front().color, grey->vertices.front().color);
 }
 

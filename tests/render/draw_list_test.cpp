@@ -10,13 +10,13 @@
 
 #include "content/meshes/meshes.h"
 #include "content/horse_templates.h"
-#include "content/meshes/scenery.h"
 #include "content/zombie_templates.h"
 #include "content/ui_builder.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
@@ -37,10 +37,10 @@ using engine::Vec4;
 
 const Vec2 kScreen{1280.0f, 720.0f};
 
-engine::MeshId cubeMesh(const std::string& name) {
+engine::MeshId cubeMesh(engine::MeshRegistry& meshes, const std::string& name) {
     engine::MeshData m;
     engine::MeshBuilder(m).box(Vec3(0.0f), Vec3(1.0f), Vec4(1.0f));
-    return engine::MeshRegistry::global().add(name, std::move(m));
+    return meshes.add(name, std::move(m));
 }
 
 GameObject& meshObject(engine::Scene& scene, const std::string& name, engine::MeshId mesh, Vec3 at,
@@ -55,6 +55,7 @@ GameObject& camera(engine::Scene& scene, Vec3 at = Vec3(0.0f)) {
     GameObject& cam = scene.createObject("Main Camera");
     cam.setTag("MainCamera");
     cam.transform().setPosition(at);
+    cam.addComponent<engine::Camera>();
     return cam;
 }
 
@@ -62,7 +63,7 @@ TEST(DrawList, IdenticalMeshesShareOneInstancedBatchWithTheirOwnPlacesAndTints) 
     testing_support::TestApp t;
     engine::Scene& s = t.scene();
     camera(s);
-    const engine::MeshId rock = cubeMesh("test_rock"), post = cubeMesh("test_post");
+    const engine::MeshId rock = cubeMesh(t.app->meshes(), "test_rock"), post = cubeMesh(t.app->meshes(), "test_post");
     for (int i = 0; i < 5; ++i) meshObject(s, "Rock_" + std::to_string(i), rock, {float(i), 0.0f, 10.0f});
     for (int i = 0; i < 3; ++i) meshObject(s, "Post_" + std::to_string(i), post, {0.0f, float(i), 12.0f});
     s.findObject("Rock_2")->getComponent<MeshRenderer>()->tint = {1.0f, 0.0f, 0.0f, 1.0f};
@@ -80,8 +81,8 @@ TEST(DrawList, IdenticalMeshesShareOneInstancedBatchWithTheirOwnPlacesAndTints) 
     }
     // Sky and two batches, nothing else.
     EXPECT_EQ(list.drawCalls(), 3);
-    engine::MeshRegistry::global().remove(rock);
-    engine::MeshRegistry::global().remove(post);
+    t.app->meshes().remove(rock);
+    t.app->meshes().remove(post);
 }
 
 // Each case hides one thing in its own way; only the untouched control object and window are drawn.
@@ -98,7 +99,7 @@ TEST(DrawList, HiddenObjectsAndInactiveWindowsAreNotDrawn) {
          [](GameObject& m, GameObject&, GameObject&) { m.getComponent<MeshRenderer>()->setEnabled(false); }},
         {"mesh removed from the registry", false,
          [](GameObject& m, GameObject&, GameObject&) {
-             engine::MeshRegistry::global().remove(m.getComponent<MeshRenderer>()->mesh);
+             m.scene().app().meshes().remove(m.getComponent<MeshRenderer>()->mesh);
          }},
         {"window inactive", true, [](GameObject&, GameObject& w, GameObject&) { w.setActive(false); }},
         {"image disabled", true,
@@ -111,7 +112,7 @@ TEST(DrawList, HiddenObjectsAndInactiveWindowsAreNotDrawn) {
         testing_support::TestApp t;
         engine::Scene& s = t.scene();
         camera(s);
-        const engine::MeshId mesh = cubeMesh("hidden_case"), other = cubeMesh("control");
+        const engine::MeshId mesh = cubeMesh(t.app->meshes(), "hidden_case"), other = cubeMesh(t.app->meshes(), "control");
         GameObject& group = s.createObject("Group");
         GameObject& hiddenMesh = meshObject(s, "Target", mesh, {0, 0, 5}, &group);
         GameObject& control = meshObject(s, "Control", other, {0, 0, 6});
@@ -131,8 +132,8 @@ TEST(DrawList, HiddenObjectsAndInactiveWindowsAreNotDrawn) {
         EXPECT_EQ(list.batchOf(other)->owners.front(), &control);
         EXPECT_EQ(list.elementsOf(panel).empty(), uiCase);
         EXPECT_EQ(list.elementsOf(controlPanel).size(), 1u);
-        engine::MeshRegistry::global().remove(mesh);
-        engine::MeshRegistry::global().remove(other);
+        t.app->meshes().remove(mesh);
+        t.app->meshes().remove(other);
     }
 }
 
@@ -140,14 +141,16 @@ TEST(DrawList, CameraLightsAndSkyComeFromTheScene) {
     testing_support::TestApp t;
     engine::Scene& s = t.scene();
     GameObject& cam = camera(s, {1.0f, 2.0f, 3.0f});
-    auto& c = cam.addComponent<engine::Camera>();
+    auto& c = *cam.getComponent<engine::Camera>();
     c.fieldOfView = 40.0f;
     c.nearClip = 0.5f;
     GameObject& sun = s.createObject("Directional Light");
+    sun.addComponent<engine::DirectionalLight>();
     sun.transform().setEulerAngles({50.0f, -30.0f, 0.0f});
     GameObject& player = s.createObject("Player");
     player.transform().setEulerAngles({0.0f, 90.0f, 0.0f});
     GameObject& flash = s.createObject("FlashLight", &player);
+    flash.addComponent<engine::SpotLight>();
     flash.transform().setLocalPosition({0.0f, 0.0f, -0.7f});
 
     engine::DrawList day = engine::buildDrawList(s, kScreen);
@@ -224,20 +227,16 @@ TEST(DrawList, GameSceneIsDressedAndDrawnInFewCalls) {
     render_test::GameRun game;
     game.play(1);
     engine::Scene& s = game.scene();
-    content::meshes::dressScene(s);
-    const size_t renderers = s.findComponents<MeshRenderer>().size();
-    content::meshes::dressScene(s);
-    EXPECT_EQ(s.findComponents<MeshRenderer>().size(), renderers) << "dressing twice adds nothing";
 
     engine::DrawList list = engine::buildDrawList(s, kScreen);
     EXPECT_TRUE(list.hasCamera);
     EXPECT_LE(list.drawCalls(), 100);
     // Hundreds of trees in one draw; every active zombie drawn; the ground drawn.
-    const engine::MeshBatch* trees = list.batchOf(content::meshes::treeMesh());
+    const engine::MeshBatch* trees = list.batchOf(content::meshes::treeMesh(game.app->meshes()));
     ASSERT_NE(trees, nullptr);
     EXPECT_GT(trees->instances.size(), 100u);
     // Zombies come in body parts; every zombie has one torso.
-    const engine::MeshBatch* zombies = list.batchOf(content::zombiePartMesh("Torso"));
+    const engine::MeshBatch* zombies = list.batchOf(content::zombiePartMesh(game.app->meshes(), "Torso"));
     ASSERT_NE(zombies, nullptr);
     size_t activeZombies = 0;
     for (const auto& root : s.roots())
@@ -278,7 +277,7 @@ TEST(DrawList, InstancesOutOfViewOrDeepInFogAreCulled) {
     engine::Scene& s = t.scene();
     camera(s);
     engine::RenderSettings::of(s).fogDensity = 0.012f;
-    const engine::MeshId mesh = cubeMesh("cull_cube");
+    const engine::MeshId mesh = cubeMesh(t.app->meshes(), "cull_cube");
     std::vector<GameObject*> objects;
     for (const Case& c : cases) {
         GameObject& o = meshObject(s, c.what, mesh, c.at);
@@ -296,7 +295,7 @@ TEST(DrawList, InstancesOutOfViewOrDeepInFogAreCulled) {
         expectedCulled += !cases[i].drawn;
     }
     EXPECT_EQ(list.culled, expectedCulled);
-    engine::MeshRegistry::global().remove(mesh);
+    t.app->meshes().remove(mesh);
 }
 
 TEST(DrawList, EachHorseIsDrawnOnceFromItsOwnCoatsParts) {
@@ -306,7 +305,6 @@ TEST(DrawList, EachHorseIsDrawnOnceFromItsOwnCoatsParts) {
     ASSERT_EQ(horses.size(), 2u);
     GameObject& first = s.instantiate(horses[0]);
     GameObject& second = s.instantiate(horses[1], {3.0f, 0.0f, 0.0f}, engine::kIdentityQuat);
-    content::meshes::dressScene(s);
     std::vector<std::set<engine::MeshId>> meshes;
     for (GameObject* root : {&first, &second}) {
         SCOPED_TRACE(root->name());
@@ -323,8 +321,7 @@ TEST(DrawList, EachHorseIsDrawnOnceFromItsOwnCoatsParts) {
 TEST(DrawList, ALevelsGroundLeavesTheRegistryWithTheLevel) {
     render_test::GameRun game;
     game.play(1);
-    const size_t before = engine::MeshRegistry::global().liveCount();
-    content::meshes::dressScene(game.scene());
+    const size_t before = game.app->meshes().liveCount();
     std::vector<engine::MeshId> owned;
     std::set<engine::MeshId> shared;
     for (MeshRenderer* r : game.scene().findComponents<MeshRenderer>(true)) {
@@ -334,11 +331,12 @@ TEST(DrawList, ALevelsGroundLeavesTheRegistryWithTheLevel) {
             shared.insert(r->mesh);
     }
     ASSERT_FALSE(owned.empty());
-    for (engine::MeshId id : owned) EXPECT_NE(engine::MeshRegistry::global().get(id), nullptr);
+    for (engine::MeshId id : owned) EXPECT_NE(game.app->meshes().get(id), nullptr);
     game.app->scenes().loadNow("MainMenu");
-    for (engine::MeshId id : owned) EXPECT_EQ(engine::MeshRegistry::global().get(id), nullptr);
+    for (engine::MeshId id : owned) EXPECT_EQ(game.app->meshes().get(id), nullptr);
     // Only the shared meshes (horse, zombie parts, trees, guns) stay, registered once for good.
-    EXPECT_LE(engine::MeshRegistry::global().liveCount(), before + shared.size());
+    EXPECT_FALSE(shared.empty());
+    EXPECT_LE(game.app->meshes().liveCount(), before - owned.size());
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
-#include "content/meshes/scenery.h"
 #include "content/ui_builder.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_texture.h"
@@ -29,7 +30,6 @@ TEST_F(GlRender, GameFrameHasSkyAboveGroundAndNightIsDarker) {
     auto frameOf = [&](int level) {
         render_test::GameRun game;
         game.play(level);
-        content::meshes::dressScene(game.scene());
         return render_test::drawOffscreen(renderer, game.scene(), W, H);
     };
     const Pixels day = frameOf(1);
@@ -109,15 +109,18 @@ TEST_F(GlRender, InstancedBatchesDrawEachInstanceWithItsTint) {
     engine::Scene& s = t.scene();
     GameObject& cam = s.createObject("Main Camera");
     cam.setTag("MainCamera");
+    cam.addComponent<engine::Camera>();
     auto& settings = engine::RenderSettings::of(s);
     settings.fog = false;
     settings.ambientColor = {0.25f, 0.25f, 0.25f, 0.0f};
-    s.createObject("Directional Light").transform().setEulerAngles({0.0f, 0.0f, 0.0f});  // shining along +Z
+    GameObject& sun = s.createObject("Directional Light");
+    sun.transform().setEulerAngles({0.0f, 0.0f, 0.0f});  // shining along +Z
+    sun.addComponent<engine::DirectionalLight>();
 
     engine::MeshData cube;
     engine::MeshBuilder(cube).box(Vec3(0.0f), Vec3(1.0f), Vec4(1.0f));
-    const engine::MeshId a = engine::MeshRegistry::global().add("gl_cube_a", cube);
-    const engine::MeshId b = engine::MeshRegistry::global().add("gl_cube_b", cube);
+    const engine::MeshId a = t.app->meshes().add("gl_cube_a", cube);
+    const engine::MeshId b = t.app->meshes().add("gl_cube_b", cube);
     struct Box {
         engine::MeshId mesh;
         float x;
@@ -145,8 +148,8 @@ TEST_F(GlRender, InstancedBatchesDrawEachInstanceWithItsTint) {
         EXPECT_GT(glm::dot(Vec3(c), tint), 0.6f);
         EXPECT_LT(glm::dot(Vec3(c), Vec3(1.0f) - tint), 0.05f);
     }
-    engine::MeshRegistry::global().remove(a);
-    engine::MeshRegistry::global().remove(b);
+    t.app->meshes().remove(a);
+    t.app->meshes().remove(b);
 }
 
 TEST_F(GlRender, RenderTargetsKeepTheirOwnPixels) {

@@ -131,9 +131,9 @@ TEST(TextLayout, NumbersOfOtherCulturesDrawEveryDigit) {
 
 TEST(TextLayout, MissingFontLogsOneErrorAndSkipsTextOnly) {
     engine::LogCapture log;
-    engine::Fonts& fonts = engine::Fonts::global();
-    fonts.setFontFiles("/nonexistent/NoSuchFont.ttf", "/nonexistent/NoSuchFont-Bold.ttf");
     testing_support::TestApp t;
+    engine::Fonts& fonts = t.app->fonts();
+    fonts.setFontFiles("/nonexistent/NoSuchFont.ttf", "/nonexistent/NoSuchFont-Bold.ttf");
     engine::GameObject& window = content::makeWindow(t.scene(), "Window");
     engine::GameObject& panel = content::makePanel(t.scene(), window, "Panel", {0.1f, 0.1f, 0.1f, 1.0f});
     engine::Text& label = content::makeLabel(t.scene(), window, "Label", "HELLO", {{0.5f, 0.5f}, {0, 0}, {400, 80}}, 40);

@@ -1,11 +1,14 @@
 #pragma once
-// A headless app with a throw-away prefs file and one empty scene to build fixtures in.
+// A headless app with a throw-away prefs file, the game's sounds and pictures, and one empty scene to build
+// fixtures in.
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "content/pictures.h"
+#include "content/sounds.h"
 #include "engine/core/app.h"
 #include "engine/core/scene.h"
 
@@ -26,6 +29,8 @@ struct TestApp {
 
     explicit TestApp(uint64_t seed = 1) : dir(freshTempDir("app")) {
         app = std::make_unique<engine::App>(engine::AppConfig{(dir / "prefs.db").string(), seed});
+        content::sounds::registerSounds(app->clips());
+        content::registerGamePictures(app->pictures());
         app->scenes().registerScene("Test", [](engine::Scene&) {});
         app->scenes().loadNow("Test");
     }

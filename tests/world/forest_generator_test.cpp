@@ -155,8 +155,8 @@ TEST(ForestPieces, EveryPieceBuildsAModelWithItsOwnMesh) {
             engine::GameObject& root = t.scene().instantiate(tmpl);
             auto* r = root.getComponentInChildren<engine::MeshRenderer>();
             ASSERT_NE(r, nullptr);
-            ASSERT_NE(engine::MeshRegistry::global().get(r->mesh), nullptr);
-            EXPECT_GT(engine::MeshRegistry::global().get(r->mesh)->triangleCount(), 0u);
+            ASSERT_NE(t.app->meshes().get(r->mesh), nullptr);
+            EXPECT_GT(t.app->meshes().get(r->mesh)->triangleCount(), 0u);
             meshes.insert(r->mesh);
         }
     EXPECT_EQ(meshes.size(), pieces.trees.size() + pieces.grass.size() + pieces.rails.size() + pieces.objects.size());

@@ -44,12 +44,6 @@ void limb(MeshData& out, const Vec3& base, float radiusBottom, float radiusTop, 
     }
 }
 
-engine::MeshId shared(const char* name, MeshData (*build)()) {
-    auto& registry = engine::MeshRegistry::global();
-    if (engine::MeshId id = registry.find(name)) return id;
-    return registry.add(name, build());
-}
-
 }  // namespace
 
 MeshData horse(Coat coat) {
@@ -196,16 +190,11 @@ std::vector<HeightGrid> chunks(const HeightGrid& grid, int cells) {
     return out;
 }
 
-engine::MeshId horseMesh(Coat coat) {
-    if (coat == Coat::Bay) return shared("horse_bay", [] { return horse(Coat::Bay); });
-    return shared("horse_grey", [] { return horse(Coat::Grey); });
+engine::MeshId horseMesh(engine::MeshRegistry& registry, Coat coat) {
+    if (coat == Coat::Bay) return registry.shared("horse_bay", [] { return horse(Coat::Bay); });
+    return registry.shared("horse_grey", [] { return horse(Coat::Grey); });
 }
 
-engine::MeshId zombieMesh(ZombiePose pose) {
-    if (pose == ZombiePose::Standing) return shared("zombie_standing", [] { return zombie(ZombiePose::Standing); });
-    return shared("zombie_crawling", [] { return zombie(ZombiePose::Crawling); });
-}
-
-engine::MeshId treeMesh() { return shared("tree_pine", &tree); }
+engine::MeshId treeMesh(engine::MeshRegistry& registry) { return registry.shared("tree_pine", &tree); }
 
 }  // namespace content::meshes

@@ -44,11 +44,10 @@ std::vector<HeightGrid> chunks(const HeightGrid& grid, int cells);
 engine::MeshData terrain(const HeightGrid& grid, float routeX, float flatHalfWidth);
 
 // The registered shared meshes, added on first use.
-engine::MeshId horseMesh(Coat coat);
-engine::MeshId zombieMesh(ZombiePose pose);
-engine::MeshId treeMesh();
+engine::MeshId horseMesh(engine::MeshRegistry& registry, Coat coat);
+engine::MeshId treeMesh(engine::MeshRegistry& registry);
 
-// Colours the tests and the dressing agree on.
+// Colours the tests and the scenery agree on.
 inline const engine::Vec4 kGrass{0.31f, 0.5f, 0.2f, 1.0f};
 inline const engine::Vec4 kDirt{0.45f, 0.34f, 0.22f, 1.0f};
 inline constexpr float kTrackHalfWidth = 2.4f;

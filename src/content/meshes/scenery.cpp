@@ -1,18 +1,18 @@
 #include "content/meshes/scenery.h"
 
-#include "content/zombie_templates.h"
-
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "content/meshes/meshes.h"
+#include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/physics/terrain.h"
 #include "engine/render/mesh_renderer.h"
-#include "zombies/zombie_ai.h"
 
 namespace content::meshes {
 
@@ -29,8 +29,6 @@ constexpr float kFallbackSpacing = 4.0f;
 
 constexpr int kChunkCells = 20;
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
 MeshRenderer& addRenderer(GameObject& obj, engine::MeshId mesh, const Vec4& tint = Vec4(1.0f), bool owns = false) {
     auto& r = obj.addComponent<MeshRenderer>();
     r.mesh = mesh;
@@ -46,8 +44,8 @@ void addGround(engine::Scene& scene, GameObject& parent, const HeightGrid& grid,
     for (const HeightGrid& c : chunks(grid, kChunkCells)) {
         GameObject& chunk = scene.createObject("GroundChunk_" + std::to_string(n), &parent);
         const std::string meshName = "ground:" + name + ":" + std::to_string(n++);
-        addRenderer(chunk, engine::MeshRegistry::global().add(meshName, terrain(c, routeX, flatHalfWidth)), Vec4(1.0f),
-                    true);
+        addRenderer(chunk, scene.app().meshes().add(meshName, [c, routeX, flatHalfWidth] { return terrain(c, routeX, flatHalfWidth); }),
+                    Vec4(1.0f), true);
     }
 }
 
@@ -55,7 +53,7 @@ void addGround(engine::Scene& scene, GameObject& parent, const HeightGrid& grid,
 void plantTreeLines(engine::Scene& scene, GameObject& scenery, float routeX, float halfWidth, float length,
                     const engine::Terrain* terrain, uint64_t seed) {
     engine::Random rng(seed);
-    const engine::MeshId tree = treeMesh();
+    const engine::MeshId tree = treeMesh(scene.app().meshes());
     const Vec3 base = scenery.transform().position();
     int n = 0;
     for (float side : {-1.0f, 1.0f}) {
@@ -77,35 +75,9 @@ void plantTreeLines(engine::Scene& scene, GameObject& scenery, float routeX, flo
     }
 }
 
-void dressZombie(GameObject& obj) {
-    // Several looks, and a little variety within each: a tint over skin and clothes.
-    const size_t hash = std::hash<std::string>{}(obj.name());
-    static const engine::Vec4 kLooks[] = {{1.0f, 1.0f, 1.0f, 1.0f},  {0.85f, 1.0f, 0.8f, 1.0f},
-                                          {1.0f, 0.8f, 0.75f, 1.0f}, {0.8f, 0.85f, 1.05f, 1.0f},
-                                          {1.05f, 1.0f, 0.8f, 1.0f}};
-    const float shade = 0.85f + 0.3f * static_cast<float>(hash % 100) / 100.0f;
-    const engine::Vec4 look = kLooks[(hash / 100) % (sizeof(kLooks) / sizeof(kLooks[0]))];
-    const engine::Vec4 tint{look.x * shade, look.y * shade, look.z * shade, 1.0f};
-    // Zombies built from body parts get a mesh per part, so a limb shot off (its object hidden) vanishes
-    // and the animator's poses show.
-    if (GameObject* parts = obj.find("Model/Parts")) {
-        for (size_t i = 0; i < parts->childCount(); ++i) {
-            GameObject& part = parts->childAt(i);
-            if (part.getComponent<MeshRenderer>()) continue;
-            if (engine::MeshId mesh = content::zombiePartMesh(part.name()); mesh != engine::kNoMesh)
-                addRenderer(part, mesh, tint);
-        }
-        return;
-    }
-    if (obj.getComponent<MeshRenderer>()) return;
-    const auto* ai = obj.getComponent<Zombie_AI>();
-    const bool crawler = ai && ai->type == "crawler";
-    addRenderer(obj, zombieMesh(crawler ? ZombiePose::Crawling : ZombiePose::Standing), tint);
-}
-
 }  // namespace
 
-bool dressLevel(engine::Scene& scene, GameObject& levelRoot) {
+bool addScenery(engine::Scene& scene, GameObject& levelRoot) {
     const engine::Terrain* field = levelRoot.getComponentInChildren<engine::Terrain>();
     if (field && (field->samplesX() < 2 || field->samplesZ() < 2)) return false;
 
@@ -121,7 +93,14 @@ bool dressLevel(engine::Scene& scene, GameObject& levelRoot) {
         grid.spacing = t.spacing();
         grid.originX = t.originX();
         grid.originZ = t.originZ();
-        grid.height = [&t](int ix, int iz) { return t.heightSample(ix, iz); };
+        // The ground is built when first drawn: it keeps its own copy of the heights.
+        auto heights = std::make_shared<std::vector<float>>();
+        heights->reserve(static_cast<size_t>(grid.samplesX) * grid.samplesZ);
+        for (int iz = 0; iz < grid.samplesZ; ++iz)
+            for (int ix = 0; ix < grid.samplesX; ++ix) heights->push_back(t.heightSample(ix, iz));
+        grid.height = [heights, nx = grid.samplesX, nz = grid.samplesZ](int ix, int iz) {
+            return (*heights)[static_cast<size_t>(std::clamp(iz, 0, nz - 1)) * nx + std::clamp(ix, 0, nx - 1)];
+        };
         const auto& s = t.settings();
         routeX = s.routeX;
         halfWidth = s.width * 0.5f;
@@ -147,19 +126,14 @@ bool dressLevel(engine::Scene& scene, GameObject& levelRoot) {
     return true;
 }
 
-void dressScene(engine::Scene& scene) {
-    for (const auto& root : scene.roots()) {
-        if (!root->activeInHierarchy()) continue;
-        const std::string& name = root->name();
-        if (startsWith(name, "Level_") && !root->child("Scenery")) dressLevel(scene, *root);
-    }
-    // Zombies can be placed, spawned or re-activated at any time.
-    for (const auto& root : scene.roots()) {
-        root->visit(false, [](const GameObject& o) {
-            if (o.tag() == "Zombie") dressZombie(const_cast<GameObject&>(o));
-            return true;
-        });
-    }
+engine::Vec4 zombieTint(const std::string& zombieName) {
+    const size_t hash = std::hash<std::string>{}(zombieName);
+    static const engine::Vec4 kLooks[] = {{1.0f, 1.0f, 1.0f, 1.0f},  {0.85f, 1.0f, 0.8f, 1.0f},
+                                          {1.0f, 0.8f, 0.75f, 1.0f}, {0.8f, 0.85f, 1.05f, 1.0f},
+                                          {1.05f, 1.0f, 0.8f, 1.0f}};
+    const float shade = 0.85f + 0.3f * static_cast<float>(hash % 100) / 100.0f;
+    const engine::Vec4 look = kLooks[(hash / 100) % (sizeof(kLooks) / sizeof(kLooks[0]))];
+    return {look.x * shade, look.y * shade, look.z * shade, 1.0f};
 }
 
 }  // namespace content::meshes

@@ -1,7 +1,10 @@
 #pragma once
-// Gives the scene's objects their looks for the window: the level's ground and tree line, the horses and
-// the zombies. The game's own objects stay as they are built; this only adds MeshRenderers (and a
-// "Scenery" object under each level root), so headless runs are untouched.
+// The looks the level and zombie templates give their objects: the level's ground and tree lines, and the
+// zombies' tint. Built with the objects, so a headless scene holds the same renderers as a windowed one.
+#include <string>
+
+#include "engine/core/math.h"
+
 namespace engine {
 class Scene;
 class GameObject;
@@ -9,10 +12,11 @@ class GameObject;
 
 namespace content::meshes {
 
-// Dresses whatever is not dressed yet; cheap to call every frame.
-void dressScene(engine::Scene& scene);
-// One level root: its ground (from its Terrain, or a flat field) and the tree lines along both sides.
-// False while the terrain has no heights yet.
-bool dressLevel(engine::Scene& scene, engine::GameObject& levelRoot);
+// A level root's "Scenery": its ground (from its Terrain, or a flat field) and the tree lines along both
+// sides. False, adding nothing, when the terrain has too few samples to make ground of.
+bool addScenery(engine::Scene& scene, engine::GameObject& levelRoot);
+// One of several looks, with a little variety within each, for the zombie of this name: a tint over skin
+// and clothes.
+engine::Vec4 zombieTint(const std::string& zombieName);
 
 }  // namespace content::meshes

@@ -2,12 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <unordered_map>
-#include <unordered_set>
 
-#include "engine/audio/audio_internal.h"
-#include "engine/audio/synth.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -32,44 +27,52 @@ std::vector<float> fromPcm16(const std::vector<int16_t>& pcm) {
     return out;
 }
 
-struct Registry {
-    std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips;
-    std::unordered_set<std::string> reported;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
+size_t countOf(float seconds) {
+    if (!(seconds > 0.0f)) return 0;
+    return static_cast<size_t>(std::lround(seconds * static_cast<float>(AudioClip::kSampleRate)));
 }
 
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::vector<float> samples)
-    : name_(std::move(name)), samples_(checked(name_, std::move(samples))) {}
+    : name_(std::move(name)), count_(samples.size()), samples_(checked(name_, std::move(samples))) {}
 
 AudioClip::AudioClip(std::string name, const std::vector<int16_t>& pcm16)
-    : name_(std::move(name)), samples_(fromPcm16(pcm16)) {}
+    : name_(std::move(name)), count_(pcm16.size()), samples_(fromPcm16(pcm16)) {}
 
-AudioClip::~AudioClip() { audio_detail::forgetClip(*this); }
+AudioClip::AudioClip(std::string name, size_t count, Maker make)
+    : name_(std::move(name)), count_(count), make_(std::move(make)) {}
+
+const std::vector<float>& AudioClip::samples() const {
+    if (make_) {
+        Maker make = std::move(make_);
+        make_ = nullptr;
+        samples_ = checked(name_, make());
+        if (samples_.size() != count_) {
+            log::error("audio: clip '" + name_ + "' came out " + std::to_string(samples_.size()) + " samples long, not " +
+                       std::to_string(count_) + "; fitted");
+            samples_.resize(count_, 0.0f);
+        }
+    }
+    return samples_;
+}
 
 const AudioClip* AudioClips::find(const std::string& name) {
-    Registry& r = registry();
-    if (auto it = r.clips.find(name); it != r.clips.end()) return it->second.get();
-    if (std::optional<synth::Samples> samples = synth::make(name))
-        return r.clips.emplace(name, std::make_unique<AudioClip>(name, std::move(*samples))).first->second.get();
-    if (r.reported.insert(name).second) log::error("audio: unknown clip '" + name + "'; it plays silent");
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second.get();
+    if (reported_.insert(name).second) log::error("audio: unknown clip '" + name + "'; it plays silent");
     return nullptr;
 }
 
 const AudioClip* AudioClips::add(std::string name, std::vector<float> samples) {
-    Registry& r = registry();
-    if (auto it = r.clips.find(name); it != r.clips.end()) return it->second.get();
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second.get();
     auto clip = std::make_unique<AudioClip>(name, std::move(samples));
-    return r.clips.emplace(std::move(name), std::move(clip)).first->second.get();
+    return clips_.emplace(std::move(name), std::move(clip)).first->second.get();
 }
 
-void AudioClips::preloadLibrary() {
-    for (const std::string& name : synth::libraryNames()) find(name);
+const AudioClip* AudioClips::addRecipe(std::string name, float seconds, AudioClip::Maker make) {
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second.get();
+    auto clip = std::make_unique<AudioClip>(name, countOf(seconds), std::move(make));
+    return clips_.emplace(std::move(name), std::move(clip)).first->second.get();
 }
 
 }  // namespace engine

@@ -19,7 +19,7 @@
 namespace engine {
 
 struct AudioDevice::Impl {
-    ALCdevice* device = nullptr;
+    ALCdevice* device = nullptr;  // null: open, but silent
     ALCcontext* context = nullptr;
     std::string name = "null";
     uint64_t generation = 0;
@@ -27,23 +27,31 @@ struct AudioDevice::Impl {
     std::vector<ALuint> allSources;
     std::unordered_map<const AudioClip*, ALuint> buffers;
     bool uploadErrorLogged = false;
+
+    ~Impl() {
+        if (!device) return;
+        for (ALuint s : allSources) {
+            alSourceStop(s);
+            alSourcei(s, AL_BUFFER, 0);
+        }
+        if (!allSources.empty()) alDeleteSources(static_cast<ALsizei>(allSources.size()), allSources.data());
+        for (auto& [clip, buffer] : buffers) alDeleteBuffers(1, &buffer);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context);
+        alcCloseDevice(device);
+    }
+};
+
+struct AudioDeviceAccess {
+    static int& voices(AudioDevice& d) { return d.voices_; }
 };
 
 namespace {
 
-// Plain globals, not objects with destructors: clips and sources may reach here during exit.
-AudioDevice* gDevice = nullptr;
-AudioDevice::Impl* gImpl = nullptr;
-bool gForceNull = false;
-uint64_t gGeneration = 0;
-float gMaster = 1.0f;
-int gVoices = 0;
-
 // A mobile mixer has a few dozen voices; past that a new voice plays silent rather than steal one.
 constexpr size_t kMaxSources = 48;
 
-bool nullRequested() {
-    if (gForceNull) return true;
+bool envWantsNull() {
     const char* env = std::getenv("UT_AUDIO");
     return env && std::string_view(env) == "null";
 }
@@ -64,109 +72,92 @@ void quietenAudioLibraries() {
     }
 }
 
-struct CloseAtExit {
-    ~CloseAtExit() { AudioDevice::close(); }
-};
-
 }  // namespace
 
-AudioDevice::AudioDevice() : impl_(std::make_unique<Impl>()) {
-    impl_->generation = ++gGeneration;
-    if (!nullRequested()) {
+AudioDevice::AudioDevice() = default;
+
+AudioDevice::~AudioDevice() { close(); }
+
+void AudioDevice::open() {
+    if (impl_) return;
+    auto impl = std::make_unique<Impl>();
+    impl->generation = ++generation_;
+    if (!forceNull_ && !envWantsNull()) {
         quietenAudioLibraries();
         if (ALCdevice* device = alcOpenDevice(nullptr)) {
             ALCcontext* context = alcCreateContext(device, nullptr);
             if (context && alcMakeContextCurrent(context)) {
-                impl_->device = device;
-                impl_->context = context;
+                impl->device = device;
+                impl->context = context;
                 const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
-                impl_->name = name ? name : "OpenAL";
+                impl->name = name ? name : "OpenAL";
             } else {
                 if (context) alcDestroyContext(context);
                 alcCloseDevice(device);
             }
         }
     }
+    impl_ = std::move(impl);
     if (!impl_->device) {
         log::info("audio: no sound device; running silent");
         return;
     }
-    alListenerf(AL_GAIN, gMaster);
+    alListenerf(AL_GAIN, master_);
     alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
     log::info("audio: playing on " + impl_->name);
 }
 
-AudioDevice::~AudioDevice() {
-    if (!impl_->device) return;
-    for (ALuint s : impl_->allSources) {
-        alSourceStop(s);
-        alSourcei(s, AL_BUFFER, 0);
-    }
-    if (!impl_->allSources.empty())
-        alDeleteSources(static_cast<ALsizei>(impl_->allSources.size()), impl_->allSources.data());
-    for (auto& [clip, buffer] : impl_->buffers) alDeleteBuffers(1, &buffer);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(impl_->context);
-    alcCloseDevice(impl_->device);
-}
-
-AudioDevice& AudioDevice::instance() {
-    static CloseAtExit closer;
-    if (!gDevice) {
-        gDevice = new AudioDevice();
-        gImpl = gDevice->impl_.get();
-    }
-    return *gDevice;
-}
+bool AudioDevice::isOpen() const { return impl_ != nullptr; }
 
 void AudioDevice::useNull(bool on) {
-    gForceNull = on;
-    if (on && gDevice && !gDevice->isNull()) close();
+    forceNull_ = on;
+    if (on && !isNull()) close();
 }
 
-void AudioDevice::close() {
-    AudioDevice* d = gDevice;
-    gDevice = nullptr;
-    gImpl = nullptr;
-    delete d;
+void AudioDevice::close() { impl_.reset(); }
+
+bool AudioDevice::isNull() const { return !impl_ || !impl_->device; }
+
+const std::string& AudioDevice::name() const {
+    static const std::string kNull = "null";
+    return impl_ ? impl_->name : kNull;
 }
-
-int AudioDevice::voicesPlaying() { return gVoices; }
-
-bool AudioDevice::isNull() const { return impl_->device == nullptr; }
-const std::string& AudioDevice::name() const { return impl_->name; }
-float AudioDevice::masterVolume() const { return gMaster; }
 
 void AudioDevice::setMasterVolume(float volume) {
     if (!std::isfinite(volume)) {
-        log::error("audio: master volume " + std::to_string(volume) + " is not a number; keeping " + std::to_string(gMaster));
+        log::error("audio: master volume " + std::to_string(volume) + " is not a number; keeping " + std::to_string(master_));
         return;
     }
-    gMaster = std::clamp(volume, 0.0f, 1.0f);
-    if (impl_->device) alListenerf(AL_GAIN, gMaster);
+    master_ = std::clamp(volume, 0.0f, 1.0f);
+    if (!isNull()) alListenerf(AL_GAIN, master_);
 }
 
 int AudioDevice::sourcesInUse() const {
+    if (!impl_) return 0;
     return static_cast<int>(impl_->allSources.size() - impl_->freeSources.size());
 }
 
 namespace audio_detail {
 
-AudioDevice* openRealDevice() { return gDevice && gImpl->device ? gDevice : nullptr; }
+bool hasRealDevice(const AudioDevice& device) { return !device.isNull(); }
 
-bool isCurrent(const DeviceSource& s) { return s.id != 0 && gImpl && gImpl->device && s.generation == gImpl->generation; }
+bool isCurrent(const AudioDevice& device, const DeviceSource& s) {
+    const AudioDevice::Impl* impl = device.impl();
+    return s.id != 0 && impl && impl->device && s.generation == impl->generation;
+}
 
-DeviceSource acquireSource() {
-    if (!gImpl || !gImpl->device) return {};
+DeviceSource acquireSource(AudioDevice& device) {
+    AudioDevice::Impl* impl = device.impl();
+    if (!impl || !impl->device) return {};
     ALuint id = 0;
-    if (!gImpl->freeSources.empty()) {
-        id = gImpl->freeSources.back();
-        gImpl->freeSources.pop_back();
-    } else if (gImpl->allSources.size() < kMaxSources) {
+    if (!impl->freeSources.empty()) {
+        id = impl->freeSources.back();
+        impl->freeSources.pop_back();
+    } else if (impl->allSources.size() < kMaxSources) {
         alGetError();
         alGenSources(1, &id);
         if (alGetError() != AL_NO_ERROR) return {};
-        gImpl->allSources.push_back(id);
+        impl->allSources.push_back(id);
     } else {
         return {};
     }
@@ -174,23 +165,25 @@ DeviceSource acquireSource() {
     alSourcei(id, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(id, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSourcef(id, AL_ROLLOFF_FACTOR, 0.0f);
-    return {id, gImpl->generation};
+    return {id, impl->generation};
 }
 
-void releaseSource(DeviceSource& s) {
-    if (isCurrent(s)) {
+void releaseSource(AudioDevice& device, DeviceSource& s) {
+    if (isCurrent(device, s)) {
         alSourceStop(s.id);
         alSourcei(s.id, AL_BUFFER, 0);
-        gImpl->freeSources.push_back(s.id);
+        device.impl()->freeSources.push_back(s.id);
     }
     s = {};
 }
 
-unsigned bufferFor(const AudioClip& clip) {
-    if (!gImpl || !gImpl->device || clip.samples().empty()) return 0;
-    if (auto it = gImpl->buffers.find(&clip); it != gImpl->buffers.end()) return it->second;
-    std::vector<int16_t> pcm(clip.samples().size());
-    std::transform(clip.samples().begin(), clip.samples().end(), pcm.begin(), [](float v) {
+unsigned bufferFor(AudioDevice& device, const AudioClip& clip) {
+    AudioDevice::Impl* impl = device.impl();
+    if (!impl || !impl->device || clip.sampleCount() == 0) return 0;
+    if (auto it = impl->buffers.find(&clip); it != impl->buffers.end()) return it->second;
+    const std::vector<float>& samples = clip.samples();
+    std::vector<int16_t> pcm(samples.size());
+    std::transform(samples.begin(), samples.end(), pcm.begin(), [](float v) {
         return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
     });
     alGetError();
@@ -201,28 +194,19 @@ unsigned bufferFor(const AudioClip& clip) {
                      AudioClip::kSampleRate);
     if (ALenum err = alGetError(); err != AL_NO_ERROR) {
         if (buffer) alDeleteBuffers(1, &buffer);
-        if (!gImpl->uploadErrorLogged) {
-            gImpl->uploadErrorLogged = true;
+        if (!impl->uploadErrorLogged) {
+            impl->uploadErrorLogged = true;
             log::error("audio: cannot upload clip '" + clip.name() + "' (OpenAL error " + std::to_string(err) +
                        "); it plays silent");
         }
         return 0;
     }
-    gImpl->buffers.emplace(&clip, buffer);
+    impl->buffers.emplace(&clip, buffer);
     return buffer;
 }
 
-void forgetClip(const AudioClip& clip) {
-    if (!gImpl) return;
-    if (auto it = gImpl->buffers.find(&clip); it != gImpl->buffers.end()) {
-        alDeleteBuffers(1, &it->second);
-        gImpl->buffers.erase(it);
-    }
-}
-
-float masterVolume() { return gMaster; }
-void voiceStarted() { ++gVoices; }
-void voiceEnded() { --gVoices; }
+void voiceStarted(AudioDevice& device) { ++AudioDeviceAccess::voices(device); }
+void voiceEnded(AudioDevice& device) { --AudioDeviceAccess::voices(device); }
 
 }  // namespace audio_detail
 

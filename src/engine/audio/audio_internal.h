@@ -10,23 +10,22 @@ class AudioDevice;
 
 namespace engine::audio_detail {
 
-// A device source, tied to the device that made it: after that device closes, the name means nothing.
+// A device source, tied to the opening of the device that made it: after that closes, the name means
+// nothing.
 struct DeviceSource {
     unsigned id = 0;
     uint64_t generation = 0;
 };
 
-// The open real device, or nullptr (none open, or silent). Never opens one.
-AudioDevice* openRealDevice();
-bool isCurrent(const DeviceSource& s);
+// Whether a real (not silent) device is open.
+bool hasRealDevice(const AudioDevice& device);
+bool isCurrent(const AudioDevice& device, const DeviceSource& s);
 // A free source of the open device, or an empty one (silent, or every source busy).
-DeviceSource acquireSource();
-void releaseSource(DeviceSource& s);
-// The device's buffer for a clip, uploaded on first use; 0 when it cannot have one.
-unsigned bufferFor(const AudioClip& clip);
-void forgetClip(const AudioClip& clip);
-float masterVolume();
-void voiceStarted();
-void voiceEnded();
+DeviceSource acquireSource(AudioDevice& device);
+void releaseSource(AudioDevice& device, DeviceSource& s);
+// The device's buffer for a clip, uploaded (and the clip made) on first use; 0 when it cannot have one.
+unsigned bufferFor(AudioDevice& device, const AudioClip& clip);
+void voiceStarted(AudioDevice& device);
+void voiceEnded(AudioDevice& device);
 
 }  // namespace engine::audio_detail

@@ -9,6 +9,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_internal.h"
+#include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -43,9 +44,10 @@ public:
     }
 
     // length < 0: no end (a source timing nothing); 0: an unknown clip, over at once.
-    void start(const AudioClip* clip, std::string name, float length, float time, float scale, float volume,
-               float pitch, bool loop, float rate) {
+    void start(AudioDevice& device, const AudioClip* clip, std::string name, float length, float time, float scale,
+               float volume, float pitch, bool loop, float rate) {
         end();
+        device_ = &device;
         clip_ = clip;
         name_ = std::move(name);
         length_ = length;
@@ -54,9 +56,9 @@ public:
         held_ = false;
         set(volume, pitch, loop, rate);
         time_ = wrapped(std::max(time, 0.0f));
-        audio_detail::voiceStarted();
+        audio_detail::voiceStarted(device);
         if (clip_ && length_ > 0.0f) {
-            AudioDevice::instance();  // opens the device on the first sound
+            device.open();  // on the first sound
             attach();
         }
     }
@@ -87,23 +89,23 @@ public:
 
     void seek(float t) {
         time_ = wrapped(std::max(t, 0.0f));
-        if (audio_detail::isCurrent(source_) && time_ < length_) alSourcef(source_.id, AL_SEC_OFFSET, time_);
+        if (audible() && time_ < length_) alSourcef(source_.id, AL_SEC_OFFSET, time_);
     }
 
     void end() {
         if (!active_) return;
         active_ = false;
-        audio_detail::releaseSource(source_);
-        audio_detail::voiceEnded();
+        audio_detail::releaseSource(*device_, source_);
+        audio_detail::voiceEnded(*device_);
     }
 
     bool active() const { return active_; }
     float time() const { return time_; }
     const std::string& name() const { return name_; }
-    bool audible() const { return audio_detail::isCurrent(source_); }
+    bool audible() const { return device_ && audio_detail::isCurrent(*device_, source_); }
 
     float gain() const {
-        if (!audible()) return gain_ * audio_detail::masterVolume();
+        if (!audible()) return gain_ * (device_ ? device_->masterVolume() : 1.0f);
         ALfloat source = 0.0f, listener = 0.0f;
         alGetSourcef(source_.id, AL_GAIN, &source);
         alGetListenerf(AL_GAIN, &listener);
@@ -112,6 +114,7 @@ public:
 
 private:
     void take(Voice& o) {
+        device_ = o.device_;
         clip_ = o.clip_;
         name_ = std::move(o.name_);
         length_ = o.length_;
@@ -144,12 +147,12 @@ private:
     bool moving() const { return !held_ && pitch_ * rate_ > 0.0f; }
 
     void attach() {
-        if (!audio_detail::openRealDevice()) return;
-        source_ = audio_detail::acquireSource();
+        if (!audio_detail::hasRealDevice(*device_)) return;
+        source_ = audio_detail::acquireSource(*device_);
         if (!source_.id) return;
-        const unsigned buffer = audio_detail::bufferFor(*clip_);
+        const unsigned buffer = audio_detail::bufferFor(*device_, *clip_);
         if (!buffer) {
-            audio_detail::releaseSource(source_);
+            audio_detail::releaseSource(*device_, source_);
             return;
         }
         const ALuint id = source_.id;
@@ -165,7 +168,7 @@ private:
     // Brings the device source in line with the position and settings.
     void sync() {
         if (!clip_ || length_ <= 0.0f) return;
-        if (!audio_detail::isCurrent(source_)) {
+        if (!audible()) {
             source_ = {};  // its device is gone: play on the one open now, if any
             attach();
             if (!source_.id) return;
@@ -203,6 +206,7 @@ private:
         bool loop = false;
     };
 
+    AudioDevice* device_ = nullptr;
     const AudioClip* clip_ = nullptr;
     std::string name_;
     float length_ = 0.0f;
@@ -218,7 +222,6 @@ private:
     Applied applied_;
 };
 
-const AudioClip* resolve(const std::string& name) { return AudioClips::find(name); }
 
 }  // namespace
 
@@ -245,10 +248,10 @@ void AudioSource::play() {
     float length = clipLength > 0.0f ? clipLength : -1.0f;
     const AudioClip* c = nullptr;
     if (!clip.empty()) {
-        c = resolve(clip);
+        c = app().clips().find(clip);
         length = clipLength = c ? c->length() : 0.0f;
     }
-    main.start(c, clip, length, position_, 1.0f, safeVolume(), safePitch(), loop, clockRate());
+    main.start(app().audio(), c, clip, length, position_, 1.0f, safeVolume(), safePitch(), loop, clockRate());
     voices_->mainClip = clip;
     playing_ = true;
 }
@@ -262,11 +265,11 @@ void AudioSource::playOneShot(const std::string& clipName, float volumeScale) {
         volumeScale = 1.0f;
     }
     const std::string& name = clipName.empty() ? clip : clipName;
-    const AudioClip* c = resolve(name);
+    const AudioClip* c = app().clips().find(name);
     auto& shots = voices_->oneShots;
     if (static_cast<int>(shots.size()) >= kMaxOneShots) shots.erase(shots.begin());
     shots.emplace_back();
-    shots.back().start(c, name, c ? c->length() : 0.0f, 0.0f, volumeScale, safeVolume(), safePitch(), false,
+    shots.back().start(app().audio(), c, name, c ? c->length() : 0.0f, 0.0f, volumeScale, safeVolume(), safePitch(), false,
                        clockRate());
 }
 

@@ -1,17 +1,13 @@
 #pragma once
-// A small sample synthesizer, and the game's sound library made with it. Every sound is built in code at
-// 44100 Hz mono; the same name and seed always give the same samples.
+// A small sample synthesizer: noise, oscillators, envelopes, filters and buffer operations at 44100 Hz mono.
+// The game's sounds are recipes made of these (src/content/sounds.h).
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace engine::synth {
 
 inline constexpr int kSampleRate = 44100;
-inline constexpr uint32_t kLibrarySeed = 0x5eed1234u;
 
 using Samples = std::vector<float>;
 
@@ -103,13 +99,24 @@ void mix(Samples& into, const Samples& add, float gain = 1.0f, float atSeconds =
 void normalize(Samples& s, float peak);
 // Short fades at both ends, so a one-shot never starts or stops on a step.
 void fadeEdges(Samples& s, float seconds);
+// exp(-t / tau) one sample at a time, without an exp per sample.
+struct Decay {
+    float k;
+    float v = 1.0f;
+    explicit Decay(float tau);
+    float next() {
+        float r = v;
+        v *= k;
+        return r;
+    }
+};
+
+float softClip(float x);
+// Brings the last `seconds` down to zero: a building block cut off mid-decay clicks when mixed.
+void fadeTail(Samples& s, float seconds);
+
 // Turns s (loop length plus `crossfade` seconds of run-on) into a seamless loop of the loop length: the
 // run-on is faded over the start, so the last sample leads into the first as it did in the material.
 void makeLoop(Samples& s, float crossfade);
-
-// The library: the clip named `name`, or nothing for a name it does not know.
-std::optional<Samples> make(std::string_view name, uint32_t seed = kLibrarySeed);
-// Every name make() knows.
-const std::vector<std::string>& libraryNames();
 
 }  // namespace engine::synth

@@ -7,8 +7,13 @@
 #include "engine/ads/desktop_consent.h"
 #include "engine/ads/service_worker.h"
 
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/font.h"
+#include "engine/render/mesh.h"
+#include "engine/render/picture_library.h"
 
 namespace engine {
 
@@ -17,6 +22,11 @@ App::App(AppConfig config)
       random_(config_.seed),
       prefs_(std::make_unique<Prefs>(config_.prefsPath.empty() ? Prefs::defaultPath() : config_.prefsPath)),
       platform_(config_.platform),
+      meshes_(std::make_unique<MeshRegistry>()),
+      pictures_(std::make_unique<PictureLibrary>()),
+      fonts_(std::make_unique<Fonts>()),
+      audio_(std::make_unique<AudioDevice>()),
+      clips_(std::make_unique<AudioClips>()),
       scenes_(*this) {
     if (config_.now) wallClock_.set(*config_.now);
     serviceWorker_ = std::make_unique<ads::ServiceWorker>(config_.realTimeServices ? ads::ServiceWorker::Clock::Real

@@ -19,6 +19,11 @@
 
 namespace engine {
 
+class AudioClips;
+class AudioDevice;
+class Fonts;
+class MeshRegistry;
+class PictureLibrary;
 class Prefs;
 class Scene;
 namespace ads {
@@ -58,6 +63,12 @@ public:
     RenderTargets& renderTargets() { return renderTargets_; }
     // Universal time for things that run while the game is closed (upkeep); settable for runs and tests.
     WallClock& wallClock() { return wallClock_; }
+    // What scenes draw and play with: kept across scene loads, gone with the app.
+    MeshRegistry& meshes() { return *meshes_; }
+    PictureLibrary& pictures() { return *pictures_; }
+    Fonts& fonts() { return *fonts_; }
+    AudioClips& clips() { return *clips_; }
+    AudioDevice& audio() { return *audio_; }
     const std::string& contentDir() const { return config_.contentDir; }
     Scene* activeScene() const { return scenes_.active(); }
     // Work handed to the main thread by other threads; drained once a frame, before the scene's frame.
@@ -85,6 +96,12 @@ private:
     Culture culture_;
     RenderTargets renderTargets_;
     WallClock wallClock_;
+    std::unique_ptr<MeshRegistry> meshes_;
+    std::unique_ptr<PictureLibrary> pictures_;
+    std::unique_ptr<Fonts> fonts_;
+    // The device goes after the clips it holds buffers of.
+    std::unique_ptr<AudioDevice> audio_;
+    std::unique_ptr<AudioClips> clips_;
     SceneManager scenes_;
     MainThreadQueue mainThread_;
     ads::AdPresenter adPresenter_;

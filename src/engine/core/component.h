@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,9 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class ComponentHooks;
+    template <class T>
+    friend class Members;
+    static constexpr size_t kNoSlot = static_cast<size_t>(-1);
 
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
@@ -76,6 +80,7 @@ private:
     bool destroying_ = false;
     bool ticksFrame_ = false;
     bool ticksPhysics_ = false;
+    size_t memberSlot_ = kNoSlot;  // where this sits in its kind's Members, while it is one
 };
 
 // Lets engine subsystems (physics, UI) deliver hook calls without making them public to game code.

@@ -58,6 +58,8 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
     from.erase(it);
     parent_ = newParent;
     (newParent ? newParent->children_ : scene_->roots_).push_back(std::move(self));
+    ++scene_->hierarchyVersion_;
+    transform_.markDirty();
 
     if (keepWorld) {
         transform_.setPosition(worldPos);

@@ -131,7 +131,8 @@ void Scene::runStarts() {
 }
 
 void Scene::frameBegin(float dt) {
-    for (auto& s : systems_) s.system->frameBegin(dt);
+    // By index: a system may add another (a members list made on first use).
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->frameBegin(dt);
 }
 
 void Scene::physicsTick(float h) {

@@ -70,6 +70,8 @@ public:
         return out;
     }
     size_t objectCount() const { return objectCount_; }
+    // Changes whenever an object moves to another parent (or place among its siblings).
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
     template <class T>
     T& addSystem(std::unique_ptr<T> system) {
@@ -141,6 +143,7 @@ private:
     int buildIndex_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     size_t objectCount_ = 0;
+    uint64_t hierarchyVersion_ = 1;
     int batchDepth_ = 0;
     std::vector<Ref<Component>> batch_;
     std::vector<Ref<Component>> startQueue_;

@@ -20,40 +20,50 @@ Mat4 Transform::localMatrix() const {
     return glm::scale(m, localScale_);
 }
 
-Mat4 Transform::worldMatrix() const {
-    Transform* p = parent();
-    return p ? p->worldMatrix() * localMatrix() : localMatrix();
+void Transform::markDirty() {
+    if (dirty_) return;
+    dirty_ = inverseDirty_ = true;
+    for (const auto& child : owner_->children()) child->transform().markDirty();
 }
 
-Vec3 Transform::position() const {
-    Transform* p = parent();
-    return p ? p->transformPoint(localPosition_) : localPosition_;
+void Transform::refresh() const {
+    if (const Transform* p = parent()) {
+        const World& pw = p->world();
+        world_.matrix = pw.matrix * localMatrix();
+        world_.position = Vec3(pw.matrix * Vec4(localPosition_, 1.0f));
+        world_.rotation = glm::normalize(pw.rotation * localRotation_);
+        world_.scale = pw.scale * localScale_;
+    } else {
+        world_.matrix = localMatrix();
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    dirty_ = false;
+    inverseDirty_ = true;
 }
 
 void Transform::setPosition(const Vec3& world) {
     Transform* p = parent();
-    localPosition_ = p ? p->inverseTransformPoint(world) : world;
-}
-
-Quat Transform::rotation() const {
-    Transform* p = parent();
-    return p ? glm::normalize(p->rotation() * localRotation_) : localRotation_;
+    setLocalPosition(p ? p->inverseTransformPoint(world) : world);
 }
 
 void Transform::setRotation(const Quat& world) {
     Transform* p = parent();
-    localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+    setLocalRotation(p ? glm::inverse(p->rotation()) * world : world);
 }
 
-Vec3 Transform::lossyScale() const {
-    Transform* p = parent();
-    return p ? p->lossyScale() * localScale_ : localScale_;
-}
+Vec3 Transform::lossyScale() const { return world().scale; }
 
 Vec3 Transform::transformPoint(const Vec3& local) const { return Vec3(worldMatrix() * Vec4(local, 1.0f)); }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
-    return Vec3(glm::inverse(worldMatrix()) * Vec4(world, 1.0f));
+    const World& w = this->world();
+    if (inverseDirty_) {
+        world_.inverse = glm::inverse(w.matrix);
+        inverseDirty_ = false;
+    }
+    return Vec3(world_.inverse * Vec4(world, 1.0f));
 }
 
 void Transform::lookAt(const Vec3& target, const Vec3& up) {

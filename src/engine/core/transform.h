@@ -5,7 +5,8 @@ namespace engine {
 
 class GameObject;
 
-// Placement of a game object relative to its parent.
+// Placement of a game object relative to its parent. The world placement is worked out when asked for and
+// kept until this transform or one of its parents changes.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -16,17 +17,29 @@ public:
     void setParent(Transform* parent, bool keepWorld = true);
 
     const Vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        markDirty();
+    }
     const Quat& localRotation() const { return localRotation_; }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        markDirty();
+    }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        markDirty();
+    }
     Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
-    void setLocalEulerAngles(const Vec3& e) { localRotation_ = eulerToQuat(e); }
+    void setLocalEulerAngles(const Vec3& e) {
+        localRotation_ = eulerToQuat(e);
+        markDirty();
+    }
 
-    Vec3 position() const;
+    Vec3 position() const { return world().position; }
     void setPosition(const Vec3& world);
-    Quat rotation() const;
+    Quat rotation() const { return world().rotation; }
     void setRotation(const Quat& world);
     Vec3 eulerAngles() const { return quatToEuler(rotation()); }
     void setEulerAngles(const Vec3& e) { setRotation(eulerToQuat(e)); }
@@ -41,7 +54,7 @@ public:
     Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
 
     Mat4 localMatrix() const;
-    Mat4 worldMatrix() const;
+    const Mat4& worldMatrix() const { return world().matrix; }
     Vec3 transformPoint(const Vec3& local) const;
     Vec3 inverseTransformPoint(const Vec3& world) const;
     Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
@@ -52,11 +65,31 @@ public:
     void rotate(const Vec3& eulerDegrees) { setLocalRotation(localRotation_ * eulerToQuat(eulerDegrees)); }
     void lookAt(const Vec3& worldTarget, const Vec3& up = Vec3(0, 1, 0));
 
+    // The world placement of this transform and everything under it is out of date.
+    void markDirty();
+
 private:
+    struct World {
+        Mat4 matrix{1.0f};
+        Mat4 inverse{1.0f};
+        Vec3 position{0.0f};
+        Quat rotation{kIdentityQuat};
+        Vec3 scale{1.0f};
+    };
+    const World& world() const {
+        if (dirty_) refresh();
+        return world_;
+    }
+    void refresh() const;
+
     GameObject* owner_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{kIdentityQuat};
     Vec3 localScale_{1.0f};
+    // A dirty transform's children are all dirty too, so marking stops at the first one that already is.
+    mutable bool dirty_ = true;
+    mutable bool inverseDirty_ = true;
+    mutable World world_;
 };
 
 }  // namespace engine

@@ -5,10 +5,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 
+#include "engine/core/app.h"
 #include "engine/core/game_object.h"
+#include "engine/core/members.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
+#include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "engine/ui/button.h"
@@ -23,12 +26,6 @@ namespace engine {
 
 namespace {
 
-// The sun's light, warm, and the flashlight's: bright and a little cold, reaching well down the road.
-const Vec3 kSunColor{0.62f, 0.58f, 0.5f};
-const Vec3 kFlashColor{2.3f, 2.25f, 2.1f};
-constexpr float kFlashInnerDegrees = 15.0f;
-constexpr float kFlashOuterDegrees = 30.0f;
-constexpr float kFlashRange = 45.0f;
 const Vec3 kDayZenith{0.26f, 0.46f, 0.82f};
 const Vec3 kNightZenith{0.008f, 0.01f, 0.03f};
 const Vec3 kNightHorizon{0.03f, 0.04f, 0.065f};
@@ -66,7 +63,7 @@ void pushQuad(std::vector<UiVertex>& v, const Rect& r, Vec2 uvMin, Vec2 uvMax, c
 
 class UiBuilder {
 public:
-    UiBuilder(DrawList& out, Vec2 screen) : out_(out), screen_(screen) {}
+    UiBuilder(DrawList& out, Vec2 screen, Fonts& fonts) : out_(out), screen_(screen), fonts_(fonts) {}
 
     void image(const GameObject& obj, const Image& img) {
         Vec4 color = img.color();
@@ -106,7 +103,7 @@ public:
         const int pixelSize =
             std::max(1, static_cast<int>(std::lround(static_cast<float>(txt.fontSize()) * rt->scaleFactor(screen_))));
         glyphs_.clear();
-        if (!Fonts::global().layout(txt.runs(), pixelSize, r, txt.alignment(), glyphs_)) return;
+        if (!fonts_.layout(txt.runs(), pixelSize, r, txt.alignment(), glyphs_)) return;
         if (glyphs_.empty()) return;
         Rect area;
         const bool masked = maskedArea(obj, screen_, area);
@@ -147,23 +144,26 @@ private:
 
     DrawList& out_;
     Vec2 screen_;
+    Fonts& fonts_;
     std::vector<GlyphQuad> glyphs_;
 };
 
 void collectUi(Scene& scene, DrawList& out) {
-    UiBuilder ui(out, out.screenSize);
-    for (const auto& root : scene.roots()) {
-        root->visit(false, [&](const GameObject& obj) {
-            for (const auto& c : obj.components()) {
-                if (!c->isEnabled()) continue;
-                if (const auto* img = dynamic_cast<const Image*>(c.get()))
-                    ui.image(obj, *img);
-                else if (const auto* txt = dynamic_cast<const Text*>(c.get()))
-                    ui.text(obj, *txt);
-            }
-            return true;
-        });
+    UiBuilder ui(out, out.screenSize, scene.app().fonts());
+    for (const Graphic* g : Members<Graphic>::of(scene).inHierarchyOrder()) {
+        if (const auto* img = dynamic_cast<const Image*>(g))
+            ui.image(g->gameObject(), *img);
+        else if (const auto* txt = dynamic_cast<const Text*>(g))
+            ui.text(g->gameObject(), *txt);
     }
+}
+
+// The first member in hierarchy order that `take` accepts.
+template <class T, class F>
+const T* firstOf(Scene& scene, F&& take) {
+    for (const T* c : Members<T>::of(scene).inHierarchyOrder())
+        if (take(*c)) return c;
+    return nullptr;
 }
 
 // Drops the instances the camera cannot see: outside the view, or so deep in the fog that nothing of
@@ -177,7 +177,7 @@ void cullBatches(DrawList& out) {
     // Past this distance the fog leaves less than one step of 255 of the object's own colour.
     const float fogReach = out.lighting.fog && out.lighting.fogDensity > 0.0f ? 2.36f / out.lighting.fogDensity : 1e30f;
 
-    const MeshRegistry& meshes = MeshRegistry::global();
+    const MeshRegistry& meshes = *out.meshes;
     size_t kept = 0;
     for (MeshBatch& b : out.batches) {
         const Bounds local = meshes.bounds(b.mesh);
@@ -282,36 +282,35 @@ DrawList buildDrawList(Scene& scene, Vec2 screenSize) {
 
 void buildDrawList(Scene& scene, Vec2 screenSize, DrawList& out) {
     out.clear();
+    App& app = scene.app();
+    out.meshes = &app.meshes();
+    out.atlas = &app.fonts().atlas();
+    out.pictureLibrary = &app.pictures();
     out.screenSize = screenSize;
     if (!hasArea(screenSize)) return;
 
-    // One walk over the active scene: the camera, the lights and the mesh renderers.
-    const GameObject* cameraObj = nullptr;
-    const GameObject* sunObj = nullptr;
-    const GameObject* flashObj = nullptr;
-    std::unordered_map<MeshId, size_t> batchIndex;
-    const MeshRegistry& meshes = MeshRegistry::global();
-    for (const auto& root : scene.roots()) {
-        root->visit(false, [&](const GameObject& obj) {
-            if (!cameraObj && obj.tag() == "MainCamera") cameraObj = &obj;
-            if (!sunObj && obj.name() == "Directional Light") sunObj = &obj;
-            if (!flashObj && obj.name() == "FlashLight") flashObj = &obj;
-            for (const auto& c : obj.components()) {
-                const auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
-                if (!mr || !mr->isEnabled() || !meshes.get(mr->mesh)) continue;
-                auto [it, added] = batchIndex.try_emplace(mr->mesh, out.batches.size());
-                if (added) {
-                    MeshBatch b;
-                    b.mesh = mr->mesh;
-                    b.revision = meshes.revision(mr->mesh);
-                    out.batches.push_back(std::move(b));
-                }
-                MeshBatch& batch = out.batches[it->second];
-                batch.instances.push_back({obj.transform().worldMatrix(), mr->tint});
-                batch.owners.push_back(&obj);
+    // The members, not the scene: the camera, the lights and the mesh renderers.
+    const Camera* camera = firstOf<Camera>(scene, [](const Camera& c) { return c.gameObject().compareTag("MainCamera"); });
+    const GameObject* cameraObj = camera ? &camera->gameObject() : nullptr;
+    const DirectionalLight* sun = firstOf<DirectionalLight>(scene, [](const DirectionalLight&) { return true; });
+    const SpotLight* spot = firstOf<SpotLight>(scene, [](const SpotLight&) { return true; });
+    const MeshRegistry& meshes = *out.meshes;
+    if (cameraObj) {
+        std::unordered_map<MeshId, size_t> batchIndex;
+        for (const MeshRenderer* mr : Members<MeshRenderer>::of(scene).all()) {
+            if (!meshes.get(mr->mesh)) continue;
+            auto [it, added] = batchIndex.try_emplace(mr->mesh, out.batches.size());
+            if (added) {
+                MeshBatch b;
+                b.mesh = mr->mesh;
+                b.revision = meshes.revision(mr->mesh);
+                out.batches.push_back(std::move(b));
             }
-            return true;
-        });
+            MeshBatch& batch = out.batches[it->second];
+            const GameObject& obj = mr->gameObject();
+            batch.instances.push_back({obj.transform().worldMatrix(), mr->tint});
+            batch.owners.push_back(&obj);
+        }
     }
 
     const RenderSettings defaults;
@@ -331,33 +330,31 @@ void buildDrawList(Scene& scene, Vec2 screenSize, DrawList& out) {
     }
     // Fog fades into the horizon, so distant hills meet the sky by day and vanish into the dark by night.
     L.fogColor = L.skyHorizon;
-    if (sunObj) {
+    if (sun) {
         L.sun = true;
-        L.sunDirection = glm::normalize(sunObj->transform().forward());
-        L.sunColor = kSunColor;
+        L.sunDirection = glm::normalize(sun->transform().forward());
+        L.sunColor = sun->color;
     }
-    if (flashObj) {
+    if (spot) {
+        const GameObject& spotObj = spot->gameObject();
         L.spot = true;
-        L.spotPosition = flashObj->transform().position();
-        // Carried by the player it hangs at the body's height; held at the eye it lights what is seen
+        L.spotPosition = spotObj.transform().position();
+        // Carried on a body it hangs at the body's height; held at the eye it lights what is seen
         // (and the horse's neck from above, not from behind).
-        if (cameraObj && flashObj->parent() && cameraObj->isDescendantOf(*flashObj->parent()))
+        if (cameraObj && spotObj.parent() && cameraObj->isDescendantOf(*spotObj.parent()))
             L.spotPosition.y = std::max(L.spotPosition.y, cameraObj->transform().position().y);
-        L.spotDirection = glm::normalize(flashObj->transform().forward());
-        L.spotCosInner = std::cos(glm::radians(kFlashInnerDegrees));
-        L.spotCosOuter = std::cos(glm::radians(kFlashOuterDegrees));
-        L.spotRange = kFlashRange;
-        L.spotColor = kFlashColor;
+        L.spotDirection = glm::normalize(spotObj.transform().forward());
+        L.spotCosInner = std::cos(glm::radians(spot->innerAngle));
+        L.spotCosOuter = std::cos(glm::radians(spot->outerAngle));
+        L.spotRange = spot->range;
+        L.spotColor = spot->color;
     }
 
     if (cameraObj) {
         out.hasCamera = true;
-        float fov = 60.0f;
-        if (const auto* cam = cameraObj->getComponent<Camera>()) {
-            fov = cam->fieldOfView;
-            out.nearClip = cam->nearClip;
-            out.farClip = cam->farClip;
-        }
+        const float fov = camera->fieldOfView;
+        out.nearClip = camera->nearClip;
+        out.farClip = camera->farClip;
         const Transform& t = cameraObj->transform();
         out.cameraPosition = t.position();
         out.view = viewMatrixFor(out.cameraPosition, t.rotation());
@@ -371,9 +368,9 @@ void buildDrawList(Scene& scene, Vec2 screenSize, DrawList& out) {
     }
 
     // Glyphs placed before the atlas had to be emptied are stale; lay the UI out again once.
-    const uint64_t generation = Fonts::global().atlas().generation();
+    const uint64_t generation = app.fonts().atlas().generation();
     collectUi(scene, out);
-    if (Fonts::global().atlas().generation() != generation) {
+    if (app.fonts().atlas().generation() != generation) {
         out.uiVertices.clear();
         out.uiDraws.clear();
         out.uiElements.clear();

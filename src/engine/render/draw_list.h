@@ -15,6 +15,8 @@
 namespace engine {
 
 class GameObject;
+class GlyphAtlas;
+class PictureLibrary;
 class RenderTexture;
 class Scene;
 
@@ -86,6 +88,11 @@ struct UiElement {
 };
 
 struct DrawList {
+    // Where the ids and names below point: the app's meshes, glyph atlas and pictures.
+    const MeshRegistry* meshes = nullptr;
+    const GlyphAtlas* atlas = nullptr;
+    PictureLibrary* pictureLibrary = nullptr;
+
     Vec2 screenSize{0.0f};
     bool hasCamera = false;
     Mat4 view{1.0f};
@@ -118,9 +125,9 @@ struct DrawList {
 Vec4 pressedLook(const Vec4& color);
 Vec4 disabledLook(const Vec4& color);
 
-// The frame as the scene stands: the first active camera tagged "MainCamera" (a Camera component's field of
-// view and clip planes, or the defaults), the sun from an active "Directional Light", the spot light from
-// an active "FlashLight", the scene's RenderSettings, every active MeshRenderer in view batched by mesh,
+// The frame as the scene stands: the first enabled Camera tagged "MainCamera" (its field of view and clip
+// planes), the first enabled DirectionalLight and SpotLight, the scene's RenderSettings, every enabled
+// MeshRenderer in view batched by mesh, the particles, and every enabled Image and Text in hierarchy order.
 // the particles, and every shown Canvas's images and texts in hierarchy order.
 DrawList buildDrawList(Scene& scene, Vec2 screenSize);
 // The same into an existing list, reusing its storage.

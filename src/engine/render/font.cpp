@@ -113,11 +113,6 @@ void GlyphAtlas::reset() {
 Fonts::Fonts() = default;
 Fonts::~Fonts() = default;
 
-Fonts& Fonts::global() {
-    static Fonts fonts;
-    return fonts;
-}
-
 void Fonts::setFontFiles(std::string regular, std::string bold) {
     regularPath_ = std::move(regular);
     boldPath_ = std::move(bold);

@@ -60,9 +60,6 @@ public:
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
-    // The fonts the UI draws with.
-    static Fonts& global();
-
     // Uses other font files (tests); drops every cached glyph. A missing bold file falls back to regular.
     void setFontFiles(std::string regular, std::string bold);
     // Whether text can be drawn. The first failure to load the regular font logs one error; after that text

@@ -95,20 +95,27 @@ void MeshBuilder::cone(const Vec3& base, float radiusBottom, float radiusTop, fl
     }
 }
 
-MeshRegistry& MeshRegistry::global() {
-    static MeshRegistry registry;
-    return registry;
-}
-
 MeshId MeshRegistry::add(std::string name, MeshData data) {
-    Entry e;
-    e.name = std::move(name);
+    const MeshId id = add(std::move(name), Builder{});
+    Entry& e = entries_[id];
     e.bounds = data.bounds();
     e.data = std::move(data);
+    return id;
+}
+
+MeshId MeshRegistry::add(std::string name, Builder build) {
+    Entry e;
+    e.name = std::move(name);
+    e.build = std::move(build);
     e.revision = 1;
     e.live = true;
     entries_.push_back(std::move(e));
     return static_cast<MeshId>(entries_.size() - 1);
+}
+
+MeshId MeshRegistry::shared(std::string_view name, Builder build) {
+    if (MeshId id = find(name)) return id;
+    return add(std::string(name), std::move(build));
 }
 
 MeshId MeshRegistry::find(std::string_view name) const {
@@ -118,10 +125,12 @@ MeshId MeshRegistry::find(std::string_view name) const {
 }
 
 bool MeshRegistry::update(MeshId id, MeshData data) {
-    if (id == kNoMesh || id >= entries_.size() || !entries_[id].live) return false;
-    entries_[id].bounds = data.bounds();
-    entries_[id].data = std::move(data);
-    ++entries_[id].revision;
+    if (!contains(id)) return false;
+    Entry& e = entries_[id];
+    e.build = nullptr;
+    e.bounds = data.bounds();
+    e.data = std::move(data);
+    ++e.revision;
     return true;
 }
 
@@ -130,23 +139,33 @@ void MeshRegistry::remove(MeshId id) {
     Entry& e = entries_[id];
     e.live = false;
     e.data = {};
+    e.build = nullptr;
     e.name.clear();
 }
 
+const MeshRegistry::Entry* MeshRegistry::built(MeshId id) const {
+    if (!contains(id)) return nullptr;
+    const Entry& e = entries_[id];
+    if (e.build) {
+        Builder build = std::move(e.build);
+        e.build = nullptr;
+        e.data = build();
+        e.bounds = e.data.bounds();
+    }
+    return &e;
+}
+
 const MeshData* MeshRegistry::get(MeshId id) const {
-    if (id == kNoMesh || id >= entries_.size() || !entries_[id].live) return nullptr;
-    return &entries_[id].data;
+    const Entry* e = built(id);
+    return e ? &e->data : nullptr;
 }
 
 Bounds MeshRegistry::bounds(MeshId id) const {
-    if (id == kNoMesh || id >= entries_.size() || !entries_[id].live) return {};
-    return entries_[id].bounds;
+    const Entry* e = built(id);
+    return e ? e->bounds : Bounds{};
 }
 
-uint32_t MeshRegistry::revision(MeshId id) const {
-    if (id == kNoMesh || id >= entries_.size() || !entries_[id].live) return 0;
-    return entries_[id].revision;
-}
+uint32_t MeshRegistry::revision(MeshId id) const { return contains(id) ? entries_[id].revision : 0; }
 
 const std::string& MeshRegistry::name(MeshId id) const {
     static const std::string none;
@@ -156,6 +175,11 @@ const std::string& MeshRegistry::name(MeshId id) const {
 
 size_t MeshRegistry::liveCount() const {
     return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.live; }));
+}
+
+size_t MeshRegistry::builtCount() const {
+    return static_cast<size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.live && !e.build; }));
 }
 
 }  // namespace engine

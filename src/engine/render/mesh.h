@@ -2,6 +2,7 @@
 // Meshes as the renderer sees them: plain triangle lists with a colour per vertex. Every triangle carries
 // its own face normal, which gives the flat-shaded low-poly look without any normal smoothing.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,18 +58,25 @@ using MeshId = uint32_t;
 inline constexpr MeshId kNoMesh = 0;
 
 // Every mesh the renderer can draw, by id. Ids are never reused, so a stale id simply finds nothing.
-// Geometry that lives with one level (its terrain) is removed when the level goes.
+// Geometry that lives with one level (its terrain) is removed when the level goes. A mesh may be given as
+// a builder: it is built the first time its geometry or bounds are asked for (by the renderer), so a
+// headless run holds the same meshes without paying for their vertices.
 class MeshRegistry {
 public:
-    static MeshRegistry& global();
+    using Builder = std::function<MeshData()>;
 
     MeshId add(std::string name, MeshData data);
+    MeshId add(std::string name, Builder build);
+    // The mesh under this name, added with `build` when there is none yet (meshes many objects share).
+    MeshId shared(std::string_view name, Builder build);
     // The id of a mesh added under this name, or kNoMesh.
     MeshId find(std::string_view name) const;
     // Replaces the geometry; the GPU copy follows on the next draw.
     bool update(MeshId id, MeshData data);
     void remove(MeshId id);
 
+    bool contains(MeshId id) const { return id != kNoMesh && id < entries_.size() && entries_[id].live; }
+    // The geometry, built now if it was not yet; null for an unknown or removed id.
     const MeshData* get(MeshId id) const;
     // For culling; empty for an unknown id.
     Bounds bounds(MeshId id) const;
@@ -76,15 +84,19 @@ public:
     uint32_t revision(MeshId id) const;
     const std::string& name(MeshId id) const;
     size_t liveCount() const;
+    // Meshes whose geometry has been built.
+    size_t builtCount() const;
 
 private:
     struct Entry {
         std::string name;
-        MeshData data;
-        Bounds bounds;
+        mutable MeshData data;
+        mutable Bounds bounds;
+        mutable Builder build;  // set until built
         uint32_t revision = 0;
         bool live = false;
     };
+    const Entry* built(MeshId id) const;
     std::vector<Entry> entries_{1};  // index 0 is kNoMesh
 };
 

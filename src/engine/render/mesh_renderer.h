@@ -14,6 +14,8 @@ public:
     // The mesh is this renderer's alone (a level's terrain): it leaves the registry with the renderer.
     bool ownsMesh = false;
 
+    void enabled() override;
+    void disabled() override;
     void destroyed() override;
 };
 

@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace engine {
 
-// Pictures made by code, looked up by name before the content folder's PNG files.
+// Pictures made by code, looked up by name before the content folder's PNG files. A picture can be given
+// as a painter, run the first time the picture is asked for.
 class PictureLibrary {
 public:
     struct Picture {
@@ -14,25 +16,19 @@ public:
         int height = 0;
         std::vector<uint8_t> rgba;  // rows from the top, 4 bytes a pixel
     };
-    static PictureLibrary& global() {
-        static PictureLibrary library;
-        return library;
-    }
+    using Painter = std::function<Picture()>;
+
     // A picture whose pixel count does not match its size is refused.
-    bool add(const std::string& name, Picture picture) {
-        if (picture.width <= 0 || picture.height <= 0 ||
-            picture.rgba.size() != static_cast<size_t>(picture.width) * picture.height * 4)
-            return false;
-        pictures_[name] = std::move(picture);
-        return true;
-    }
-    const Picture* find(const std::string& name) const {
-        auto it = pictures_.find(name);
-        return it == pictures_.end() ? nullptr : &it->second;
-    }
+    bool add(const std::string& name, Picture picture);
+    // Replaces what the name held; the painter runs on the first find().
+    void addPainter(const std::string& name, Painter painter);
+    // Whether the name is known, painted yet or not.
+    bool has(const std::string& name) const { return pictures_.count(name) || painters_.count(name); }
+    const Picture* find(const std::string& name);
 
 private:
     std::map<std::string, Picture> pictures_;
+    std::map<std::string, Painter> painters_;
 };
 
 }  // namespace engine

@@ -154,8 +154,8 @@ struct Renderer::Impl {
         glBufferSubData(target, 0, bytes, data);
     }
 
-    GpuMesh* meshFor(MeshId id, uint32_t revision) {
-        const MeshData* data = MeshRegistry::global().get(id);
+    GpuMesh* meshFor(const MeshRegistry& registry, MeshId id, uint32_t revision) {
+        const MeshData* data = registry.get(id);
         if (!data || data->vertices.empty()) return nullptr;
         GpuMesh& m = meshes[id];
         if (m.vao && m.revision == revision) return &m;
@@ -187,9 +187,9 @@ struct Renderer::Impl {
     }
 
     // Meshes that left the registry (a level's terrain) free their GPU copies too.
-    void sweepMeshes() {
+    void sweepMeshes(const MeshRegistry& registry) {
         for (auto it = meshes.begin(); it != meshes.end();) {
-            if (!MeshRegistry::global().get(it->first)) {
+            if (!registry.get(it->first)) {
                 release(it->second);
                 it = meshes.erase(it);
             } else {
@@ -198,13 +198,13 @@ struct Renderer::Impl {
         }
     }
 
-    GLuint pictureTexture(const std::string& name) {
+    GLuint pictureTexture(PictureLibrary* library, const std::string& name) {
         auto it = pictures.find(name);
         if (it != pictures.end()) return it->second.texture;
         Picture p;
         const std::string path = contentDir + "/pictures/" + name + ".png";
         int w = 0, h = 0, n = 0;
-        const PictureLibrary::Picture* made = PictureLibrary::global().find(name);
+        const PictureLibrary::Picture* made = library ? library->find(name) : nullptr;
         // Only a plain name is looked up on disk, so a name can never reach outside the pictures folder.
         const bool plainName = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
             return std::isalnum(c) || c == '_' || c == '-';
@@ -276,8 +276,7 @@ struct Renderer::Impl {
         }
     }
 
-    void uploadAtlas() {
-        const GlyphAtlas& atlas = Fonts::global().atlas();
+    void uploadAtlas(const GlyphAtlas& atlas) {
         if (atlasTexture && atlasRevision == atlas.revision()) return;
         if (!atlasTexture) {
             glGenTextures(1, &atlasTexture);
@@ -326,7 +325,7 @@ struct Renderer::Impl {
     void drawMeshes(const DrawList& list, RenderStats& stats) {
         size_t total = 0;
         for (const MeshBatch& b : list.batches) total += b.instances.size();
-        if (total == 0) return;
+        if (total == 0 || !list.meshes) return;
         // Every batch's instances in one upload; each draw points the instance attributes at its part.
         std::vector<InstanceData> all;
         all.reserve(total);
@@ -340,7 +339,7 @@ struct Renderer::Impl {
         setLighting(mesh, list);
         size_t first = 0;
         for (const MeshBatch& b : list.batches) {
-            GpuMesh* m = meshFor(b.mesh, b.revision);
+            GpuMesh* m = meshFor(*list.meshes, b.mesh, b.revision);
             const size_t count = b.instances.size();
             if (m && count > 0) {
                 glBindVertexArray(m->vao);
@@ -390,7 +389,7 @@ struct Renderer::Impl {
 
     void drawUi(const DrawList& list, RenderStats& stats) {
         if (list.uiDraws.empty()) return;
-        uploadAtlas();
+        if (list.atlas) uploadAtlas(*list.atlas);
         glBindVertexArray(uiVao);
         stream(GL_ARRAY_BUFFER, uiVbo, uiCapacity, list.uiVertices.data(),
                static_cast<GLsizeiptr>(list.uiVertices.size() * sizeof(UiVertex)));
@@ -406,7 +405,7 @@ struct Renderer::Impl {
             if (d.texture >= 0 && static_cast<size_t>(d.texture) < list.textures.size())
                 tex = renderTextureFor(*list.textures[d.texture]);
             else if (d.picture >= 0 && static_cast<size_t>(d.picture) < list.pictures.size())
-                tex = pictureTexture(list.pictures[d.picture]);
+                tex = pictureTexture(list.pictureLibrary, list.pictures[d.picture]);
             glBindTexture(GL_TEXTURE_2D, tex);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(d.firstVertex), static_cast<GLsizei>(d.vertexCount));
             ++stats.drawCalls;
@@ -526,7 +525,7 @@ void Renderer::draw(const DrawList& list) {
     glUseProgram(0);
 
     if (++g.frames % 120 == 0) {
-        g.sweepMeshes();
+        if (list.meshes) g.sweepMeshes(*list.meshes);
         g.sweepRenderTextures();
     }
 }

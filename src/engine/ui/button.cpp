@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/members.h"
 
 namespace engine {
 
@@ -11,6 +12,13 @@ void Button::addClickListener(Listener fn) {
         return;
     }
     listeners_.push_back(std::make_shared<Listener>(std::move(fn)));
+}
+
+void Button::enabled() { Members<Button>::join(*this); }
+
+void Button::disabled() {
+    Members<Button>::leave(*this);
+    pressed_ = false;
 }
 
 bool Button::click() {

@@ -29,6 +29,10 @@ public:
     bool pressed() const { return pressed_; }
     void setPressed(bool on) { pressed_ = on; }
 
+    // Enabled buttons are the UI system's members; a hidden button loses the pressed look.
+    void enabled() override;
+    void disabled() override;
+
 private:
     // Shared so a click can run a snapshot without copying the functions: a listener keeping its own
     // state (a mutable lambda) must see the same state on every click.

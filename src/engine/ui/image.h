@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/component.h"
+#include "engine/ui/graphic.h"
 #include "engine/core/math.h"
 #include "engine/ui/rect.h"
 
@@ -11,7 +11,7 @@ namespace engine {
 class RenderTexture;
 
 // A picture (or a plain colour) filling the object's RectTransform.
-class Image : public Component {
+class Image : public Graphic {
 public:
     // Content id of the picture; empty draws the plain colour.
     const std::string& pictureName() const { return pictureName_; }

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component.h"
+#include "engine/ui/graphic.h"
 #include "engine/core/math.h"
 #include "engine/ui/rich_text.h"
 
@@ -22,7 +22,7 @@ enum class TextAlignment {
 };
 
 // A label laid out in the object's RectTransform.
-class Text : public Component {
+class Text : public Graphic {
 public:
     const std::string& text() const { return text_; }
     void setText(std::string text) { text_ = std::move(text); }

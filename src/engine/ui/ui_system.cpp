@@ -5,6 +5,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
+#include "engine/core/members.h"
 #include "engine/ui/button.h"
 #include "engine/ui/modal_blocker.h"
 #include "engine/ui/rect_mask.h"
@@ -25,8 +26,8 @@ Vec2 UiSystem::screen() const {
 
 std::vector<Button*> UiSystem::activeButtons() const {
     std::vector<Button*> out;
-    for (Button* b : scene_->findComponents<Button>())
-        if (b->isActiveAndEnabled() && b->interactable()) out.push_back(b);
+    for (Button* b : Members<Button>::of(*scene_).inHierarchyOrder())
+        if (b->interactable()) out.push_back(b);
     return out;
 }
 
@@ -135,7 +136,7 @@ void UiSystem::frameBegin(float) {
     std::vector<Button*> heldButtons;
     for (Vec2 p : held)
         if (Button* b = buttonAt(p)) heldButtons.push_back(b);
-    for (Button* b : scene_->findComponents<Button>(true))
+    for (Button* b : Members<Button>::of(*scene_).all())
         b->setPressed(std::find(heldButtons.begin(), heldButtons.end(), b) != heldButtons.end());
 }
 
