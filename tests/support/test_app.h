@@ -1,18 +1,19 @@
 #pragma once
-// A headless app with a throw-away prefs file, the game's sounds and pictures, and one empty scene to build
-// fixtures in.
+// A headless app with a throw-away prefs file and one empty scene to build fixtures in.
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
-#include "content/pictures.h"
-#include "content/sounds.h"
 #include "engine/core/app.h"
 #include "engine/core/scene.h"
 
 namespace testing_support {
+
+// What each test program gives a new test app (defined once per program): the engine's tests nothing, the
+// game's tests its sounds and pictures.
+void prepareTestApp(engine::App& app);
 
 inline std::filesystem::path freshTempDir(const std::string& tag) {
     static std::atomic<int> counter{0};
@@ -29,8 +30,7 @@ struct TestApp {
 
     explicit TestApp(uint64_t seed = 1) : dir(freshTempDir("app")) {
         app = std::make_unique<engine::App>(engine::AppConfig{(dir / "prefs.db").string(), seed});
-        content::sounds::registerSounds(app->clips());
-        content::registerGamePictures(app->pictures());
+        prepareTestApp(*app);
         app->scenes().registerScene("Test", [](engine::Scene&) {});
         app->scenes().loadNow("Test");
     }
