@@ -147,7 +147,7 @@ TEST(ShopPictures, EachGunIsDrawnFromItsOwnModel) {
         SCOPED_TRACE(item->itemName);
         const std::string name = content::gunPictureName(item->itemID);
         EXPECT_EQ(item->gameObject().child("Picture")->getComponent<engine::Image>()->pictureName(), name);
-        const engine::PictureLibrary::Picture* pic = engine::PictureLibrary::global().find(name);
+        const engine::PictureLibrary::Picture* pic = rig.t.app->pictures().find(name);
         ASSERT_NE(pic, nullptr);
         size_t opaque = 0;
         for (size_t i = 3; i < pic->rgba.size(); i += 4) opaque += pic->rgba[i] == 255 ? 1 : 0;
