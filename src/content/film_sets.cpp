@@ -4,10 +4,12 @@
 
 #include "base_screens/looped_motion.h"
 #include "content/meshes/meshes.h"
+#include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
@@ -26,8 +28,7 @@ namespace {
 constexpr float kSlide = 48.0f;
 constexpr float kSleeper = 1.5f;
 
-MeshId mesh(const std::string& name, MeshData (*make)(const Vec4&), const Vec4& color) {
-    engine::MeshRegistry& registry = engine::MeshRegistry::global();
+MeshId mesh(engine::MeshRegistry& registry, const std::string& name, MeshData (*make)(const Vec4&), const Vec4& color) {
     const std::string key = name + "_" + std::to_string(static_cast<int>(color.x * 255)) + "_" +
                             std::to_string(static_cast<int>(color.y * 255)) + "_" + std::to_string(static_cast<int>(color.z * 255));
     if (MeshId id = registry.find(key); id != engine::kNoMesh) return id;
@@ -152,7 +153,9 @@ void camera(engine::Scene& scene, const Vec3& at, const Vec3& lookAt, float fov)
 }
 
 void sun(engine::Scene& scene, const Vec3& euler) {
-    scene.createObject("Directional Light").transform().setEulerAngles(euler);
+    engine::GameObject& sun = scene.createObject("Directional Light");
+    sun.transform().setEulerAngles(euler);
+    sun.addComponent<engine::DirectionalLight>();
 }
 
 // A pseudo-random but fixed pattern, the same in every copy of the period.
@@ -167,12 +170,12 @@ void buildTrain(engine::Scene& scene, int variant) {
     settings.ambientColor = variant == 2 ? Vec4(0.5f, 0.45f, 0.5f, 0.0f) : Vec4(0.7f, 0.7f, 0.7f, 0.0f);
     sun(scene, variant == 2 ? Vec3(15.0f, 60.0f, 0.0f) : Vec3(50.0f, 30.0f, 0.0f));
 
-    place(scene, nullptr, "Ground", mesh("film_ground", ground, meshes::kGrass), {0.0f, 0.0f, 0.0f});
+    place(scene, nullptr, "Ground", mesh(scene.app().meshes(), "film_ground", ground, meshes::kGrass), {0.0f, 0.0f, 0.0f});
     // Scenery slides past: three copies of one period cover the view at every moment.
     engine::GameObject& scenery = scene.createObject("Scenery");
     loop(scenery, LoopedMotion::Kind::Slide, 0.0f).slideLength = kSlide;
-    const MeshId track_ = mesh("film_track", track, {0.35f, 0.24f, 0.15f, 1.0f});
-    const MeshId tree = meshes::treeMesh();
+    const MeshId track_ = mesh(scene.app().meshes(), "film_track", track, {0.35f, 0.24f, 0.15f, 1.0f});
+    const MeshId tree = meshes::treeMesh(scene.app().meshes());
     for (int copy = -1; copy <= 2; ++copy) {
         const float base = static_cast<float>(copy) * kSlide;
         for (int i = 0; i < static_cast<int>(kSlide / kSleeper); ++i)
@@ -187,12 +190,12 @@ void buildTrain(engine::Scene& scene, int variant) {
     }
     // The train heads along -X; the scenery goes by it.
     engine::GameObject& train = scene.createObject("Train");
-    place(scene, &train, "Locomotive", mesh("film_loco", locomotive, body), {0.0f, 0.0f, 0.0f});
+    place(scene, &train, "Locomotive", mesh(scene.app().meshes(), "film_loco", locomotive, body), {0.0f, 0.0f, 0.0f});
     const int carriages = 2 + variant % 2;
     for (int i = 0; i < carriages; ++i)
-        place(scene, &train, "Carriage", mesh("film_carriage", carriage, body * 0.85f + Vec4(0, 0, 0, 0.15f)),
+        place(scene, &train, "Carriage", mesh(scene.app().meshes(), "film_carriage", carriage, body * 0.85f + Vec4(0, 0, 0, 0.15f)),
               {9.0f + static_cast<float>(i) * 9.0f, 0.0f, 0.0f});
-    const MeshId smoke = mesh("film_puff", puff, {0.82f, 0.82f, 0.84f, 1.0f});
+    const MeshId smoke = mesh(scene.app().meshes(), "film_puff", puff, {0.82f, 0.82f, 0.84f, 1.0f});
     for (int i = 0; i < 8; ++i) {
         engine::GameObject& p = place(scene, &train, "Smoke", smoke, {-2.8f, 4.0f, 0.0f});
         LoopedMotion& m = loop(p, LoopedMotion::Kind::Puff, static_cast<float>(i) / 8.0f);
@@ -214,14 +217,14 @@ void buildShelter(engine::Scene& scene, int variant) {
     settings.ambientColor = {0.16f, 0.16f, 0.24f, 0.0f};
     sun(scene, {35.0f, -40.0f, 0.0f});  // the moon
 
-    place(scene, nullptr, "Ground", mesh("film_ground", ground, meshes::kGrass * 0.7f + Vec4(0, 0, 0, 0.3f)), {0.0f, 0.0f, 0.0f});
-    place(scene, nullptr, "Cabin", mesh("film_cabin", cabin, walls[variant % 3]), {0.0f, 0.0f, 6.0f});
+    place(scene, nullptr, "Ground", mesh(scene.app().meshes(), "film_ground", ground, meshes::kGrass * 0.7f + Vec4(0, 0, 0, 0.3f)), {0.0f, 0.0f, 0.0f});
+    place(scene, nullptr, "Cabin", mesh(scene.app().meshes(), "film_cabin", cabin, walls[variant % 3]), {0.0f, 0.0f, 6.0f});
     const Vec3 fire{2.5f - static_cast<float>(variant), 0.0f, -1.0f};
-    place(scene, nullptr, "Logs", mesh("film_logs", logs, {0.3f, 0.18f, 0.1f, 1.0f}), fire);
+    place(scene, nullptr, "Logs", mesh(scene.app().meshes(), "film_logs", logs, {0.3f, 0.18f, 0.1f, 1.0f}), fire);
     const Vec4 flames[] = {{1.0f, 0.45f, 0.08f, 1.0f}, {1.0f, 0.75f, 0.2f, 1.0f}, {0.95f, 0.3f, 0.05f, 1.0f}};
     for (int i = 0; i < 5; ++i) {
         const float a = 6.2832f * static_cast<float>(i) / 5.0f;
-        engine::GameObject& f = place(scene, nullptr, "Flame", mesh("film_flame", flame, flames[i % 3]),
+        engine::GameObject& f = place(scene, nullptr, "Flame", mesh(scene.app().meshes(), "film_flame", flame, flames[i % 3]),
                                       fire + Vec3(std::cos(a) * 0.3f, 0.15f, std::sin(a) * 0.3f), 0.0f,
                                       1.0f + 0.3f * static_cast<float>(variant));
         LoopedMotion& m = loop(f, LoopedMotion::Kind::Flicker, static_cast<float>(i) * 0.17f);
@@ -232,13 +235,14 @@ void buildShelter(engine::Scene& scene, int variant) {
     engine::GameObject& glow = scene.createObject("FlashLight");
     glow.transform().setPosition(fire + Vec3(0.0f, 5.0f, -1.0f));
     glow.transform().setRotation(engine::lookRotation(Vec3(0.0f, -1.0f, 0.25f)));
-    const MeshId tree = meshes::treeMesh();
+    glow.addComponent<engine::SpotLight>();
+    const MeshId tree = meshes::treeMesh(scene.app().meshes());
     for (int i = 0; i < 14; ++i) {
         const float a = 3.14159f * (0.15f + 0.7f * static_cast<float>(i) / 13.0f);
         place(scene, nullptr, "Tree", tree, {std::cos(a) * 22.0f, 0.0f, 4.0f + std::sin(a) * 18.0f + pattern(i, 1) * 6.0f},
               pattern(i, 2) * 360.0f, 0.9f + pattern(i, 3) * 0.5f);
     }
-    const MeshId fence = mesh("film_post", post, {0.35f, 0.25f, 0.15f, 1.0f});
+    const MeshId fence = mesh(scene.app().meshes(), "film_post", post, {0.35f, 0.25f, 0.15f, 1.0f});
     for (int i = -5; i < 5; ++i) place(scene, nullptr, "Fence", fence, {static_cast<float>(i) * 2.0f, 0.0f, -7.0f});
     const Vec3 eyes[] = {{-4.0f, 3.0f, -12.0f}, {5.0f, 2.5f, -11.0f}, {0.0f, 5.0f, -14.0f}};
     camera(scene, eyes[variant % 3], {0.5f, 1.5f, 2.0f}, 55.0f);
