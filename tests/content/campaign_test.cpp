@@ -16,8 +16,8 @@ TEST(Campaign, FiveRowsOfMixedLevelsEachStandingLevelWithItsOwnPainting) {
     ASSERT_TRUE(content::loadGameContent(UT_CONTENT_DIR, game, error)) << error;
     ASSERT_GE(game.levels.size(), 25u);
 
-    content::registerGamePictures();
-    const auto& library = engine::PictureLibrary::global();
+    engine::PictureLibrary library;
+    content::registerGamePictures(library);
     std::map<std::string, std::size_t> pictureLevel;
     for (std::size_t row = 0; row * 5 < game.levels.size(); ++row) {
         bool night = false, day = false, standing = false, riding = false;
