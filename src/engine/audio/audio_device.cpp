@@ -129,6 +129,7 @@ void AudioDevice::setMasterVolume(float volume) {
         return;
     }
     master_ = std::clamp(volume, 0.0f, 1.0f);
+    open();  // the sound switch is the first use of the device
     if (!isNull()) alListenerf(AL_GAIN, master_);
 }
 
