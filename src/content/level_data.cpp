@@ -46,7 +46,8 @@ constexpr std::string_view kFileSuffix = ".json";
 // blow is its attack power times up to 4, and a zombie from level 3 on gets 200 more health.
 constexpr int kMaxHealth = 1'000'000;
 constexpr int kMaxAttackPower = 1'000'000;
-constexpr int kMaxPlacedZombies = 1000;
+// Loading is linear; 4000 placed zombies load in about a second, and crowd benchmarks use 2000.
+constexpr int kMaxPlacedZombies = 4000;
 constexpr int kMaxSpawnerZombies = 10'000;
 constexpr std::size_t kMaxListEntries = 1000;
 // Every coordinate, angle, size, distance and time of a level (metres, degrees, seconds).
@@ -55,11 +56,6 @@ constexpr double kMinTerrainLength = 20.0;
 constexpr double kMinTerrainWidth = 10.0;
 constexpr double kMaxHillHeight = 500.0;
 constexpr std::size_t kMaxPictureName = 64;
-
-
-
-
-
 
 std::string countOf(std::size_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);

@@ -29,7 +29,7 @@
 //   "directionalLight" bool, default true
 //   "terrain"          {"seed": int, "length": > 0, "width": > 0, "hillHeight": >= 0}
 // Every fixed object rejects unknown keys, and a key may appear only once per object, so typos surface.
-// Integers may be written as 5 or 5.0. Limits: health 1 to 1000000, attackPower 0 to 1000000, at most 1000
+// Integers may be written as 5 or 5.0. Limits: health 1 to 1000000, attackPower 0 to 1000000, at most 4000
 // placed zombies and 1000 entries in any list, a spawner total of at most 10000; every other number
 // (coordinates, angles, sizes, distances, seconds) within -10000 to 10000; terrain length 20 to 10000,
 // width 10 to 10000, hillHeight 0 to 500; spawnPoint and stepTargets on the terrain (|x| <= width / 2,
