@@ -9,11 +9,16 @@ hand when the money covers it). Each run gets a fresh save set through `undead-t
 
     python3 scripts/balance.py                       # all levels, build/release if built, else build/test
     python3 scripts/balance.py --binary build/test/undead-trail --jobs 4 --out docs/balance.md
+    python3 scripts/balance.py --from 10 --levels 15    # levels 10-15 only; prints, writes no table
+
+With --from, the levels before it are not played: the shopper banks the loot that the table in --out (by
+default docs/balance.md) lists for them, and the table is written only when --out is given.
 """
 import argparse
 import concurrent.futures
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -141,8 +146,17 @@ def main():
     ap.add_argument("--seeds", type=int, default=5)
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--levels", type=int, default=0, help="play only the first N levels")
-    ap.add_argument("--out", default=os.path.join(ROOT, "docs/balance.md"))
+    ap.add_argument("--from", dest="first", type=int, default=1,
+                    help="start at level N, banking the loot the existing table lists for the levels before it")
+    ap.add_argument("--out", default=None, help="the table to write (default docs/balance.md)")
     a = ap.parse_args()
+    if a.first < 1:
+        sys.exit("balance: --from must be 1 or more")
+    table = a.out or os.path.join(ROOT, "docs/balance.md")
+    if a.first > 1:
+        banked = banked_loot(table, a.first - 1)
+    if a.out is None and a.first == 1:
+        a.out = table
 
     names = sorted(f for f in os.listdir(os.path.join(a.content, "levels")) if f.startswith("level_"))
     levels = [load_json(os.path.join(a.content, "levels", f)) for f in names]
@@ -157,6 +171,9 @@ def main():
         for n, level in enumerate(levels, start=1):
             money_before = shopper.money
             bought = shopper.shop(n)
+            if n < a.first:
+                shopper.money += banked[n]
+                continue
             prefs = shopper.prefs(n)
             cut = bool(level.get("cutscene"))
             jobs = {(auto, seed): pool.submit(run_level, a.binary, a.content, n, cut, prefs, seed, auto, work)
@@ -168,11 +185,30 @@ def main():
             kind, zombies = describe(level)
             rows.append((n, kind, zombies, shopper.loadout(), auto, idle))
             economy.append((n, money_before, bought, loot, shopper.money))
-            print("level %2d  %-12s autoplay %d/%d won, health %s, %.0f s; no input %d/%d won" % (
-                n, shopper.loadout(), sum(r["won"] for r in auto), len(auto),
-                [r["health"] for r in auto], max(r["seconds"] for r in auto),
-                sum(r["won"] for r in idle), len(idle)), flush=True)
-    write_table(a, rows, economy, shop)
+            print("level %2d  %-16s autoplay %d/%d won, health %s, %.0f s, lull %.0f s, bullet kills %.1f of %.1f; "
+                  "no input %d/%d won, health %s" % (
+                      n, shopper.loadout(), sum(r["won"] for r in auto), len(auto),
+                      [r["health"] for r in auto], max(r["seconds"] for r in auto), max(r["lull"] for r in auto),
+                      statistics.mean(r["bullets"] for r in auto), statistics.mean(r["kills"] for r in auto),
+                      sum(r["won"] for r in idle), len(idle), [r["health"] for r in idle]), flush=True)
+    if a.out:
+        write_table(a, rows, economy, shop)
+
+
+def banked_loot(path, last):
+    """The loot banked per level, levels 1 to `last`, from the economy section of an existing table."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    except OSError as e:
+        sys.exit("balance: --from needs the table of a full run: %s" % e)
+    loot = {}
+    for m in re.finditer(r"^\| (\d+) \| [\d,]+ \| [^|]* \| ([\d,]+) \| [\d,]+ \|$", text, re.M):
+        loot[int(m.group(1))] = int(m.group(2).replace(",", ""))
+    missing = [n for n in range(1, last + 1) if n not in loot]
+    if missing:
+        sys.exit("balance: %s lists no loot for level %d" % (path, missing[0]))
+    return loot
 
 
 def write_table(a, rows, economy, shop):
