@@ -27,7 +27,7 @@ public:
         return list(j, "items", [&](const json& v, const std::string& path) {
             ItemData& item = out.items.emplace_back();
             return this->item(v, path, item) && fits(out, out.items.size() - 1, path);
-        });
+        }) && pricesRiseWithLevel(out);
     }
 
 private:
@@ -68,6 +68,24 @@ private:
                optional(v, path, "upgradeCostMultiplier", [&](const json& x, const std::string& p) {
                    return asIntIn(x, p, it.upgradeCostMultiplier, 1, kMaxUpgradeCostMultiplier);
                });
+    }
+
+    // A gun that goes on sale later never costs less than one on sale earlier, so the shop's prices climb
+    // with the loot of the levels.
+    bool pricesRiseWithLevel(const ShopData& shop) {
+        for (size_t i = 0; i < shop.items.size(); ++i)
+            for (size_t k = 0; k < shop.items.size(); ++k) {
+                const ItemData& later = shop.items[i];
+                const ItemData& earlier = shop.items[k];
+                if (earlier.gameLevelNeeded < later.gameLevelNeeded && later.itemPrice < earlier.itemPrice)
+                    return fail(fieldPath(indexPath("items", i), "itemPrice"),
+                                "= " + std::to_string(later.itemPrice) + " is below the " +
+                                    std::to_string(earlier.itemPrice) + " of " + indexPath("items", k) +
+                                    ", which is on sale earlier (gameLevelNeeded " +
+                                    std::to_string(earlier.gameLevelNeeded) + " < " +
+                                    std::to_string(later.gameLevelNeeded) + ")");
+            }
+        return true;
     }
 
     // The new item against the categories and the items before it.

@@ -10,7 +10,7 @@
 //   "gameLevelNeeded"        1 to 1000, the level from which it can be bought
 //   "defaultItem"            bool, default false; at most one per category, and only a free item
 //   "upgradeCostMultiplier"  1 to 100, default 1
-// Unknown and repeated keys are faults.
+// An item never costs less than an item with a lower "gameLevelNeeded". Unknown and repeated keys are faults.
 #include <string>
 #include <vector>
 

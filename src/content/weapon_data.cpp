@@ -204,7 +204,20 @@ bool Reader::upgrades(const json& v, const std::string& path, WeaponData& w) {
     if (w.upgradeMagazineCapacity.size() < w.upgradeDamage.size())
         return fail(fieldPath(path, "magazineCapacity"), "has " + std::to_string(w.upgradeMagazineCapacity.size()) +
                                                          " levels, fewer than damage's " + std::to_string(levels));
-    return true;
+    // A bought upgrade never makes the gun worse than the level before it (level 1 against the gun as configured).
+    auto rising = [&](const std::vector<int>& table, int configured, std::string_view key) {
+        for (size_t i = 0; i < table.size(); ++i) {
+            const int before = i == 0 ? configured : table[i - 1];
+            if (table[i] < before)
+                return fail(indexPath(fieldPath(path, key), i),
+                            "= " + std::to_string(table[i]) + " is below " +
+                                (i == 0 ? "the gun's own " + std::string(key) : indexPath(std::string(key), i - 1)) +
+                                " = " + std::to_string(before));
+        }
+        return true;
+    };
+    return rising(w.upgradeDamage, w.damage, "damage") &&
+           rising(w.upgradeMagazineCapacity, w.magazineCapacity, "magazineCapacity");
 }
 
 bool Reader::clips(const json& v, const std::string& path, WeaponData& w) {

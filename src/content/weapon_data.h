@@ -12,7 +12,8 @@
 //   "magazineCapacity"  int >= 1
 //   "maxMagazines"      int >= 1
 //   "isBoltAction", "isDoubleWeapons"   bool, default false
-//   "upgrades"          {"damage": [3 to 5 ints >= 1], "magazineCapacity": [ints >= 1, at least as many]}
+//   "upgrades"          {"damage": [3 to 5 ints >= 1], "magazineCapacity": [ints >= 1, at least as many]};
+//                       neither table falls from one level to the next, nor below the gun's own value
 //   "clips"             {"draw": s, "reload": s, "shoot": s}, lengths > 0
 //   "fireSound", "drawSound", "clipOutSound", "clipInSound"   sound library names
 //   "reloadStartSound", "reloadEndSound", "fireEmptySound"   optional sound library names

@@ -74,6 +74,14 @@ TEST(ShopFile, FaultsAreOneLineNamingTheField) {
          "items[0].itemName = \"P/Q\" holds a \"/\""},
         {"category twice", R"({"categories": [{"categoryName": "A"}, {"categoryName": "A"}], "items": [)" + ok + "]}",
          "categories[1].categoryName = \"A\" is taken by categories[0]"},
+        {"a later gun that costs less, listed after the dearer one",
+         fileWith(ok + ", " + R"({"itemName": "Q", "itemID": 1, "categoryName": "B", "itemPrice": 500, "gameLevelNeeded": 5}, )" +
+                  R"({"itemName": "R", "itemID": 2, "categoryName": "A", "itemPrice": 400, "gameLevelNeeded": 6})"),
+         "items[2].itemPrice = 400 is below the 500 of items[1], which is on sale earlier (gameLevelNeeded 5 < 6)"},
+        {"a later gun that costs less, listed first",
+         fileWith(R"({"itemName": "R", "itemID": 2, "categoryName": "A", "itemPrice": 400, "gameLevelNeeded": 6}, )" +
+                  std::string(R"({"itemName": "Q", "itemID": 1, "categoryName": "B", "itemPrice": 500, "gameLevelNeeded": 5})")),
+         "items[0].itemPrice = 400 is below the 500 of items[1], which is on sale earlier (gameLevelNeeded 5 < 6)"},
         {"multiplier 0", fileWith(R"({"itemName": "P", "itemID": 0, "categoryName": "A", "itemPrice": 0, "gameLevelNeeded": 1, "upgradeCostMultiplier": 0})"),
          "items[0].upgradeCostMultiplier = 0 is outside 1 to 100"},
     };

@@ -57,6 +57,19 @@ TEST(WeaponsJsonTest, BrokenFileIsOneLineNamingTheFieldAndTheFault) {
          "weapons[3].upgrades.damage has 2 levels"},
         {"capacity table short", [](json& j) { j["weapons"][3]["upgrades"]["magazineCapacity"] = {32, 35}; },
          "weapons[3].upgrades.magazineCapacity has 2 levels"},
+        {"an upgrade that lowers the damage",
+         [](json& j) { j["weapons"][3]["damage"] = 20; j["weapons"][3]["upgrades"]["damage"] = {25, 24, 31}; },
+         "weapons[3].upgrades.damage[1] = 24 is below damage[0] = 25"},
+        {"a first upgrade below the gun",
+         [](json& j) { j["weapons"][2]["damage"] = 200; j["weapons"][2]["upgrades"]["damage"] = {150, 210, 220}; },
+         "weapons[2].upgrades.damage[0] = 150 is below the gun's own damage = 200"},
+        {"an upgrade that shrinks the magazine",
+         [](json& j) {
+             j["weapons"][3]["damage"] = 20;
+             j["weapons"][3]["magazineCapacity"] = 30;
+             j["weapons"][3]["upgrades"] = {{"damage", {25, 28, 31}}, {"magazineCapacity", {32, 35, 31}}};
+         },
+         "weapons[3].upgrades.magazineCapacity[2] = 31 is below magazineCapacity[1] = 35"},
         {"unknown sound", [](json& j) { j["weapons"][1]["fireSound"] = "pistl_shot"; }, "weapons[1].fireSound = \"pistl_shot\""},
         {"pair without its flag", [](json& j) { j["weapons"][1].erase("isDoubleWeapons"); }, "weapons[1].model"},
         {"pair without its left magazine sound", [](json& j) { j["weapons"][1].erase("leftClipInSound"); },
