@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "content/shop_data.h"
 #include "engine/prefs/prefs.h"
 #include "support/run_binary.h"
 #include "support/test_app.h"
@@ -339,14 +340,26 @@ TEST_F(AppCli, ShopBuysAndUpgradesTheGunCarriedIntoTheLevel) {
     EXPECT_NE(blocked.err.find("no shown, pressable button LevelProgressWindow/StartButton"), std::string::npos)
         << blocked.err;
 
-    // Dual pistols for 1500, then their first upgrade for 375: the dialog asks each time.
+    // The shipped dual pistols, then their first upgrade (a quarter of the price, at least 250): the dialog asks
+    // each time.
+    content::ShopData shop;
+    std::string error;
+    ASSERT_TRUE(content::loadShop(std::string(UT_CONTENT_DIR) + "/shop.json", shop, error)) << error;
+    const auto pair = std::find_if(shop.items.begin(), shop.items.end(),
+                                   [](const content::ItemData& i) { return i.itemName == "Dual Pistols"; });
+    ASSERT_NE(pair, shop.items.end());
+    ASSERT_LE(pair->gameLevelNeeded, 3);
+    const int left = 5000 - pair->itemPrice - pair->upgradeCostMultiplier * (std::max(pair->itemPrice, 1000) / 4);
+    ASSERT_GE(left, 1000);
+    ASSERT_LT(left, 10000);
+    const std::string leftText = std::to_string(left / 1000) + "," + std::to_string(1000 + left % 1000).substr(1);
     Outcome bought = run(headless("--scene Game --seconds 2.2 --dump-state --script " + scenario("shop_buy_upgrade.json")));
     ASSERT_EQ(bought.code, 0) << bought.err;
     nlohmann::json s = bought.state();
-    EXPECT_EQ(s["prefs"]["Money"], 3125);
+    EXPECT_EQ(s["prefs"]["Money"], left);
     EXPECT_EQ(s["prefs"]["WeaponIndex"], 1);
     EXPECT_EQ(s["prefs"]["WeaponUpgrade_1"], 1);
-    EXPECT_EQ(s["texts"]["WeaponWindow/ItemPanel/Header/Coins/Text"], "3,125");
+    EXPECT_EQ(s["texts"]["WeaponWindow/ItemPanel/Header/Coins/Text"], leftText);
     EXPECT_EQ(s["texts"]["WeaponWindow/ItemPanel/Viewport/Items/Dual Pistols/MagCapacityText"], "Mag Capacity: 28(+4)");
     for (const auto& b : s["buttons"]) EXPECT_EQ(b.get<std::string>().rfind("WeaponWindow/", 0), 0u) << b;
 
@@ -360,7 +373,7 @@ TEST_F(AppCli, ShopBuysAndUpgradesTheGunCarriedIntoTheLevel) {
     EXPECT_EQ(s["gameState"], 4);
     EXPECT_EQ(s["weapon"]["index"], 1);
     EXPECT_EQ(s["weapon"]["bullets"], 28);
-    EXPECT_EQ(s["prefs"]["Money"], 3125);
+    EXPECT_EQ(s["prefs"]["Money"], left);
 }
 
 TEST_F(AppCli, CheckContentRejectsAShopItemWhoseWeaponIsMissing) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "content/game_content.h"
+#include "content/shop_data.h"
 #include "content/level_data.h"
 #include "content/level_template.h"
 #include "content/zombie_templates.h"
@@ -280,7 +282,13 @@ TEST(GameContentFolder, EveryZombieKindALevelUsesIsDefined) {
         {R"({"spawnPoint": {"position": [0, 0, 0]}, "zombieSpawner": {"autoSpawn": true, "totalZombies": 3, "types": ["walker", "crawler"]}})",
          "level_01.json: zombieSpawner.types[1] = \"crawler\" is not a kind defined in"},
     };
-    for (int n = 2; n <= 6; ++n) writeFile(dir / "levels" / levelName(n), kGoodLevel);  // the shop's levels
+    // Enough levels for every shipped gun's gameLevelNeeded.
+    content::ShopData shop;
+    std::string shopError;
+    ASSERT_TRUE(content::loadShop(std::string(UT_CONTENT_DIR) + "/shop.json", shop, shopError)) << shopError;
+    int lastNeeded = 1;
+    for (const content::ItemData& it : shop.items) lastNeeded = std::max(lastNeeded, it.gameLevelNeeded);
+    for (int n = 2; n < lastNeeded; ++n) writeFile(dir / "levels" / levelName(n), kGoodLevel);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         writeFile(dir / "levels" / "level_01.json", c.level);

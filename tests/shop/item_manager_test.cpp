@@ -22,7 +22,7 @@ bool same(const std::vector<engine::PrefEntry>& a, const std::vector<engine::Pre
 }  // namespace
 
 TEST(ShopPurchase, Buying1500With2000LeavesAndShows500AndEquips) {
-    ShopRig rig(shippedShop(), {{keys::Money, 2000}, {keys::CurrentLevel, 3}});
+    ShopRig rig(sixGunShop(), {{keys::Money, 2000}, {keys::CurrentLevel, 3}});
     rig.openCategory("HANDGUNS");
     const int messages = rig.pref(keys::UpgradeMessageShown);
     ASSERT_TRUE(rig.press(ShopRig::itemPath("Dual Pistols") + "/PurchaseButton"));
@@ -49,7 +49,7 @@ TEST(ShopPurchase, Buying1500With2000LeavesAndShows500AndEquips) {
 }
 
 TEST(ShopEquip, EquippingUnEquipsEveryItemOfEveryCategory) {
-    ShopRig rig(shippedShop(), {{keys::Money, 0},
+    ShopRig rig(sixGunShop(), {{keys::Money, 0},
                                 {keys::CurrentLevel, 9},
                                 {keys::itemOwned("Revolver", 5), 1},
                                 {keys::itemOwned("Shotgun", 2), 1},
@@ -87,7 +87,7 @@ TEST(ShopEquip, EquippingUnEquipsEveryItemOfEveryCategory) {
 }
 
 TEST(ShopDialog, NoClosesAndChangesNothing) {
-    ShopRig rig(shippedShop(), {{keys::Money, 9000}, {keys::CurrentLevel, 9}});
+    ShopRig rig(sixGunShop(), {{keys::Money, 9000}, {keys::CurrentLevel, 9}});
     rig.openCategory("RIFLES");
     const auto before = snapshot(rig.prefs());
     ASSERT_TRUE(rig.press(ShopRig::itemPath("Assault Rifle") + "/PurchaseButton"));
@@ -99,7 +99,7 @@ TEST(ShopDialog, NoClosesAndChangesNothing) {
 }
 
 TEST(ShopDialog, PurchaseAskedTwiceThenYesChargesOnce) {
-    ShopRig rig(shippedShop(), {{keys::Money, 9000}, {keys::CurrentLevel, 9}});
+    ShopRig rig(sixGunShop(), {{keys::Money, 9000}, {keys::CurrentLevel, 9}});
     rig.openCategory("RIFLES");
     Item* rifle = rig.item("Assault Rifle");
     rifle->OnPurchaseItemButtonClicked();
@@ -117,7 +117,7 @@ TEST(ShopDialog, YesChecksTheMoneyAgainBeforePaying) {
     };
     for (const Case c : {Case{"purchase", "/PurchaseButton"}, Case{"upgrade", "/UpgradeButton"}}) {
         SCOPED_TRACE(c.name);
-        ShopRig rig(shippedShop(), {{keys::Money, 5000}, {keys::CurrentLevel, 9}, {keys::itemOwned("Shotgun", 2), 1}});
+        ShopRig rig(sixGunShop(), {{keys::Money, 5000}, {keys::CurrentLevel, 9}, {keys::itemOwned("Shotgun", 2), 1}});
         rig.openCategory(c.button == std::string("/PurchaseButton") ? "RIFLES" : "SHOTGUNS");
         const std::string item = c.button == std::string("/PurchaseButton") ? "Assault Rifle" : "Shotgun";
         ASSERT_TRUE(rig.press(ShopRig::itemPath(item) + c.button));
@@ -132,7 +132,7 @@ TEST(ShopDialog, YesChecksTheMoneyAgainBeforePaying) {
 }
 
 TEST(ShopDialog, IsModalOverTheShopAndTheShopOverEverything) {
-    ShopRig rig(shippedShop(), {{keys::Money, 9000}, {keys::CurrentLevel, 9}});
+    ShopRig rig(sixGunShop(), {{keys::Money, 9000}, {keys::CurrentLevel, 9}});
     auto reachable = [&](const std::string& path) { return rig.ui().reachable(*rig.button(path)); };
     EXPECT_TRUE(reachable("LevelProgressWindow/StartButton"));
     rig.openShop();
@@ -158,7 +158,7 @@ TEST(ShopDialog, IsModalOverTheShopAndTheShopOverEverything) {
 }
 
 TEST(ShopHighlights, TwoAffordableItemsOfOneCategoryCountTwoAndLightTheirCategory) {
-    ShopRig rig(shippedShop(), {{keys::Money, 4000}, {keys::CurrentLevel, 3}});
+    ShopRig rig(sixGunShop(), {{keys::Money, 4000}, {keys::CurrentLevel, 3}});
     rig.shop->resetCategoryBlink();
     rig.shop->resetItemBlink();
     // Dual pistols (1500) and the revolver (2500), both from level 3; the pistol is owned by default.
@@ -177,7 +177,7 @@ TEST(ShopHighlights, TwoAffordableItemsOfOneCategoryCountTwoAndLightTheirCategor
 }
 
 TEST(ShopCategories, ALockedCategoryShowsItsNameAndDoesNothing) {
-    ShopRig rig(shippedShop(), {{keys::Money, 9000}, {keys::categoryUnlocked("SHOTGUNS"), 0}});
+    ShopRig rig(sixGunShop(), {{keys::Money, 9000}, {keys::categoryUnlocked("SHOTGUNS"), 0}});
     rig.openShop();
     EXPECT_EQ(rig.text(ShopRig::categoryPath("SHOTGUNS") + "/NameText"), "SHOTGUNS");
     rig.button(ShopRig::categoryPath("SHOTGUNS"))->click();
@@ -193,7 +193,7 @@ TEST(ShopCategories, ALockedCategoryShowsItsNameAndDoesNothing) {
 }
 
 TEST(ShopWeapons, EachItemSellsTheGunWithItsId) {
-    ShopRig rig(shippedShop());
+    ShopRig rig(sixGunShop());
     for (Item* item : rig.shop->items()) {
         SCOPED_TRACE(item->itemName);
         Weapon* w = rig.shop->getWeaponWithID(item->itemID);

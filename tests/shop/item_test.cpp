@@ -77,7 +77,7 @@ TEST(ItemButtons, PriceLevelAndBalanceDecideWhatShows) {
 }
 
 TEST(ItemDefault, EquipsItselfOnFirstOpeningAndWritesItsKeys) {
-    ShopRig rig(shippedShop(), {{keys::Money, 0}, {keys::CurrentLevel, 3}});
+    ShopRig rig(sixGunShop(), {{keys::Money, 0}, {keys::CurrentLevel, 3}});
     EXPECT_FALSE(rig.prefs().hasKey(keys::WeaponIndex));
     rig.openCategory("HANDGUNS");
     EXPECT_EQ(rig.pref(keys::itemOwned("Pistol", 0)), 1);
@@ -115,15 +115,21 @@ TEST(ItemUpgrade, FirstUpgradeOfAn800ItemCharges250AndShowsTheNextCost) {
 }
 
 TEST(ItemUpgrade, AtTheLastLevelTheButtonGoesAndNothingIsStoredOrPaid) {
-    // The shipped dual pistols have three levels: damage 18 -> 28, capacity 24 -> 36 at level 3.
+    // The shipped dual pistols have three levels; the labels show level 3 against the gun as configured.
     ShopRig rig(shopOf({"A"}, {itemData("Pair", 1, "A", 1500)}),
                 {{keys::Money, 100000}, {keys::itemOwned("Pair", 1), 1}, {keys::weaponUpgrade(1), 3}});
     rig.openCategory("A");
     const std::string at = ShopRig::itemPath("Pair");
+    Weapon* pair = rig.item("Pair")->weapon.get();
+    ASSERT_NE(pair, nullptr);
+    ASSERT_EQ(pair->getUpgrades()->levelCount(), 3);
+    const int d = pair->getUpgrades()->damage[2], c = pair->getUpgrades()->magazineCapacity[2];
+    const int d0 = pair->getDefaultDamage(), c0 = pair->getDefaultMagazineCapacity();
     EXPECT_FALSE(rig.shown(at + "/UpgradeButton"));
     EXPECT_FALSE(rig.shown(at + "/BlinkImage"));
-    EXPECT_EQ(rig.text(at + "/DamageText"), "Damage: 28(+10)");
-    EXPECT_EQ(rig.text(at + "/MagCapacityText"), "Mag Capacity: 36(+12)");
+    EXPECT_EQ(rig.text(at + "/DamageText"), "Damage: " + std::to_string(d) + "(+" + std::to_string(d - d0) + ")");
+    EXPECT_EQ(rig.text(at + "/MagCapacityText"),
+              "Mag Capacity: " + std::to_string(c) + "(+" + std::to_string(c - c0) + ")");
     EXPECT_EQ(rig.text(at + "/ReloadSpeedText"), "Reload Speed: +99%");
     rig.item("Pair")->upgradeItem();
     EXPECT_EQ(rig.pref(keys::weaponUpgrade(1)), 3);
@@ -133,7 +139,7 @@ TEST(ItemUpgrade, AtTheLastLevelTheButtonGoesAndNothingIsStoredOrPaid) {
     // A saved level above the table shows the plain values and no upgrade.
     rig.prefs().setInt(keys::weaponUpgrade(1), 7);
     rig.item("Pair")->init();
-    EXPECT_EQ(rig.text(at + "/DamageText"), "Damage: 18");
+    EXPECT_EQ(rig.text(at + "/DamageText"), "Damage: " + std::to_string(d0));
     EXPECT_EQ(rig.text(at + "/ReloadSpeedText"), "Reload Speed: Default");
     EXPECT_FALSE(rig.shown(at + "/UpgradeButton"));
 }

@@ -33,7 +33,7 @@ TEST(LevelProgressRow, FiveBoxesAroundTheCurrentLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
-        ShopRig rig(shippedShop(), {{keys::CurrentLevel, c.level}});
+        ShopRig rig(sixGunShop(), {{keys::CurrentLevel, c.level}});
         for (int k = 1; k <= 5; ++k) {
             SCOPED_TRACE(k);
             const std::string box = "Level_" + std::to_string(k);
@@ -67,7 +67,7 @@ TEST(LevelProgressPulse, CurrentBoxBreathesAndHighlightsBlink) {
         EXPECT_NEAR(BlinkEffect::opacityAt(c.t), c.opacity, 1e-5f);
     }
     // Running, the box follows the pulse: x and y grow from 1.3, z is 1 more than the default.
-    ShopRig rig(shippedShop(), {{keys::CurrentLevel, 3}, {keys::Money, 300}});
+    ShopRig rig(sixGunShop(), {{keys::CurrentLevel, 3}, {keys::Money, 300}});
     rig.t.runFor(1.0);
     const double t = rig.scene().time().time;
     const engine::Vec3 s = rig.at("LevelProgressWindow/Level_3")->transform().localScale();
@@ -104,7 +104,7 @@ TEST(LevelProgressHints, CountsBadgeAndGuideMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShopRig rig(shippedShop(), {{keys::CurrentLevel, 3}, {keys::Money, c.money}, {keys::UpgradeMessageShown, c.guideShown}});
+        ShopRig rig(sixGunShop(), {{keys::CurrentLevel, 3}, {keys::Money, c.money}, {keys::UpgradeMessageShown, c.guideShown}});
         EXPECT_EQ(rig.shown("LevelProgressWindow/AvailableUpgrades"), c.upgrades);
         EXPECT_EQ(rig.shown("LevelProgressWindow/AvailableItems"), c.items);
         if (c.upgrades) {
@@ -124,7 +124,7 @@ TEST(LevelProgressHints, CountsBadgeAndGuideMessage) {
 }
 
 TEST(LevelProgressHints, ClosingTheShopCountsAgain) {
-    ShopRig rig(shippedShop(), {{keys::CurrentLevel, 3}, {keys::Money, 4000}});
+    ShopRig rig(sixGunShop(), {{keys::CurrentLevel, 3}, {keys::Money, 4000}});
     ASSERT_TRUE(rig.shown("LevelProgressWindow/AvailableItems"));
     rig.openCategory("HANDGUNS");
     ASSERT_TRUE(rig.press(ShopRig::itemPath("Revolver") + "/PurchaseButton"));

@@ -47,12 +47,14 @@ inline content::ShopData shopOf(std::vector<std::string> categories, std::vector
     return s;
 }
 
-// The shipped file's layout: the pistol free and equipped by default, two more handguns, a shotgun, two rifles.
-inline content::ShopData shippedShop() {
-    content::ShopData s;
-    std::string error;
-    if (!content::loadShop(std::string(UT_CONTENT_DIR) + "/shop.json", s, error)) ADD_FAILURE() << error;
-    return s;
+// The shipped file's layout (the pistol free and equipped by default, two more handguns, a shotgun, two
+// rifles) with prices and levels of its own, so that tuning the shipped prices leaves these tests standing.
+inline content::ShopData sixGunShop() {
+    return shopOf({"HANDGUNS", "SHOTGUNS", "RIFLES"},
+                  {itemData("Pistol", 0, "HANDGUNS", 0, 1, true), itemData("Dual Pistols", 1, "HANDGUNS", 1500, 3),
+                   itemData("Revolver", 5, "HANDGUNS", 2500, 3), itemData("Shotgun", 2, "SHOTGUNS", 3500, 4),
+                   itemData("Assault Rifle", 3, "RIFLES", 5000, 5, false, 2),
+                   itemData("Sniper Rifle", 4, "RIFLES", 8000, 6, false, 2)});
 }
 
 // A saved key and its value.

@@ -106,7 +106,7 @@ TEST(ShopLayout, EveryWindowFitsLandscapeAndPortrait) {
     };
     for (const Case c : {Case{"1280x720", {1280.0f, 720.0f}}, Case{"720x1280", {720.0f, 1280.0f}}}) {
         SCOPED_TRACE(c.name);
-        ShopRig rig(shippedShop(), {{keys::Money, 4000}, {keys::CurrentLevel, 3}, {keys::UpgradeMessageShown, 0}}, c.screen);
+        ShopRig rig(sixGunShop(), {{keys::Money, 4000}, {keys::CurrentLevel, 3}, {keys::UpgradeMessageShown, 0}}, c.screen);
         auto inside = [&](const char* stage) {
             SCOPED_TRACE(stage);
             const engine::DrawList list = engine::buildDrawList(rig.scene(), c.screen);
@@ -141,7 +141,7 @@ TEST(ShopLayout, EveryWindowFitsLandscapeAndPortrait) {
 }
 
 TEST(ShopPictures, EachGunIsDrawnFromItsOwnModel) {
-    ShopRig rig(shippedShop());
+    ShopRig rig(sixGunShop());
     std::set<std::vector<uint8_t>> distinct;
     for (Item* item : rig.shop->items()) {
         SCOPED_TRACE(item->itemName);
