@@ -4,8 +4,9 @@
 Every level is played headless over five seeds twice: by the built-in player (--autoplay) and with no input
 (START and CONTINUE are pressed, nothing else). Before a level, the weapon and upgrades are those a player who
 banked the autoplayer's mean loot of every earlier level could own, buying in the shop as this script's
-shopper does (the next gun of the list as soon as it is on sale and paid for, else one upgrade of the gun in
-hand when the money covers it). Each run gets a fresh save set through `undead-trail prefs set`.
+shopper does (the shop's guns in the order they go on sale: the next one as soon as it is paid for; once it is
+on sale, the money is saved for it; before that, one upgrade of the gun in hand when the money covers it).
+Each run gets a fresh save set through `undead-trail prefs set`.
 
     python3 scripts/balance.py                       # all levels, build/release if built, else build/test
     python3 scripts/balance.py --binary build/test/undead-trail --jobs 4 --out docs/balance.md
@@ -25,8 +26,6 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# The shopper's list: cheapest first, each one a step up from the last.
-GUN_ORDER = ["Dual Pistols", "Revolver", "Shotgun", "Assault Rifle", "Sniper Rifle"]
 LEVEL_COMPLETED, LEVEL_FAILED = 6, 8
 TIME_LIMIT = 300.0  # seconds of a run before it counts as unfinished
 
@@ -34,6 +33,12 @@ TIME_LIMIT = 300.0  # seconds of a run before it counts as unfinished
 def load_json(path):
     with open(path, encoding="utf-8") as f:
         return json.load(f)
+
+
+def gun_order(shop):
+    """The guns a player buys, in the order they go on sale (then by price)."""
+    items = [i for i in shop["items"] if not i.get("defaultItem")]
+    return [i["itemName"] for i in sorted(items, key=lambda i: (i["gameLevelNeeded"], i["itemPrice"]))]
 
 
 def upgrade_cost(item, level):
@@ -52,23 +57,27 @@ class Shopper:
         self.owned = [n for n, i in self.items.items() if i.get("defaultItem")]
         self.equipped = self.owned[0]
         self.upgrades = {}  # item name -> upgrade level
+        self.order = gun_order(shop)
 
     def shop(self, level):
         """Spends before `level`; returns what was bought. The shop opens from level 3 on."""
         bought = []
         if level < 3:
             return bought
-        for name in GUN_ORDER:
+        saving = False
+        for name in self.order:
             if name in self.owned:
                 continue
             item = self.items[name]
-            if item["gameLevelNeeded"] <= level and self.money >= item["itemPrice"]:
-                self.money -= item["itemPrice"]
-                self.owned.append(name)
-                self.equipped = name
-                bought.append(name)
+            if item["gameLevelNeeded"] <= level:
+                saving = True
+                if self.money >= item["itemPrice"]:
+                    self.money -= item["itemPrice"]
+                    self.owned.append(name)
+                    self.equipped = name
+                    bought.append(name)
             break
-        if not bought:
+        if not saving:
             item = self.items[self.equipped]
             lvl = self.upgrades.get(self.equipped, 0)
             if lvl < self.levels[item["itemID"]] and self.money >= upgrade_cost(item, lvl):
@@ -230,9 +239,10 @@ def write_table(a, rows, economy, shop):
             sum(r["won"] for r in idle), len(idle), mean(idle, "health")))
     out += ["", "## Economy", "",
             "The shopper banks the autoplayer's mean loot of each level and, before each level from 3 on, buys the "
-            "next gun of its list once it is on sale and paid for, else one upgrade of the gun in hand.", "",
+            "shop's next gun (in the order they go on sale) once it is paid for; while that gun is on sale but not "
+            "yet paid for it saves, and before it is on sale it buys one upgrade of the gun in hand.", "",
             "| Gun | Price | On sale from level | First upgrade |", "|---|---|---|---|"]
-    for name in GUN_ORDER:
+    for name in gun_order(shop):
         item = next(i for i in shop["items"] if i["itemName"] == name)
         out.append("| %s | %s | %d | %d |" % (name, format(item["itemPrice"], ","), item["gameLevelNeeded"],
                                                upgrade_cost(item, 0)))
