@@ -48,7 +48,8 @@ LevelEndState afterLevelEnd(const LevelEndState& s) {
     return {s.currentLevel + 1, 4, s.money, s.levelsPlayed + 1, s.adsCounter};
 }
 
-// The shipped content with six levels that end at once: a LevelEndTrigger around the spawn point.
+// The shipped content with as many levels as it ships (the shop's levels stay reachable), each ending at
+// once: a LevelEndTrigger around the spawn point.
 fs::path makeShortLevels() {
     const fs::path dir = testing_support::freshTempDir("kill-content");
     for (const auto& entry : fs::directory_iterator(UT_CONTENT_DIR))
@@ -57,8 +58,8 @@ fs::path makeShortLevels() {
         else if (entry.is_regular_file())
             fs::copy_file(entry.path(), dir / entry.path().filename());
     fs::create_directories(dir / "levels");
-    for (int n = 1; n <= 6; ++n)
-        std::ofstream(dir / "levels" / ("level_0" + std::to_string(n) + ".json"))
+    for (const auto& shipped : fs::directory_iterator(fs::path(UT_CONTENT_DIR) / "levels"))
+        std::ofstream(dir / "levels" / shipped.path().filename())
             << R"({"spawnPoint": {"position": [0, 0, 0]},
                   "triggers": [{"tag": "LevelEndTrigger", "position": [0, 0, 3], "size": [8, 8, 8]}]})";
     return dir;
