@@ -12,6 +12,8 @@
 #include "engine/ui/rect_transform.h"
 #include "game_flow/game_controller.h"
 #include "player/first_person_controller.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_controller.h"
 #include "zombies/zombie_ai.h"
 
 namespace app {
@@ -129,6 +131,75 @@ void AutoPlayer::moveFinger(engine::App& app, engine::Vec2 to) {
     app.input().queueTouch(kAimFinger, engine::TouchPhase::Moved, finger_);
 }
 
+int AutoPlayer::chooseTarget(const std::vector<Sighting>& seen, const Habits& habits) {
+    int nearest = -1, held = -1;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const Sighting& s = seen[i];
+        if (s.distance > habits.sightRange) continue;
+        if (s.held) held = static_cast<int>(i);
+        if (s.onScreen && (nearest < 0 || s.distance < seen[static_cast<size_t>(nearest)].distance))
+            nearest = static_cast<int>(i);
+    }
+    if (held >= 0 && (nearest < 0 || seen[static_cast<size_t>(nearest)].distance >
+                                         seen[static_cast<size_t>(held)].distance * habits.switchShare))
+        return held;
+    return nearest;
+}
+
+float AutoPlayer::gunRise(float distance) {
+    // Where a player learns the shots land over the first few levels: a little low close in, then
+    // rising with the launch and flattening as the bullet drops.
+    static constexpr float kAt[][2] = {{0.0f, -0.1f}, {5.0f, 0.0f},   {10.0f, 0.16f}, {15.0f, 0.3f},
+                                       {20.0f, 0.42f}, {25.0f, 0.5f}, {30.0f, 0.58f}, {40.0f, 0.7f}};
+    constexpr size_t n = sizeof(kAt) / sizeof(kAt[0]);
+    if (distance <= kAt[0][0]) return kAt[0][1];
+    for (size_t i = 1; i < n; ++i)
+        if (distance <= kAt[i][0])
+            return kAt[i - 1][1] + (kAt[i][1] - kAt[i - 1][1]) * (distance - kAt[i - 1][0]) / (kAt[i][0] - kAt[i - 1][0]);
+    return kAt[n - 1][1];
+}
+
+engine::Vec3 AutoPlayer::aimPoint(const Zombie_AI& zombie, engine::Vec3 eye, float distance, Mark mark,
+                                  float gunSide, const Habits& habits) {
+    const engine::Vec3 feet = zombie.transform().position();
+    // The parts as the model carries them (a crawler's head is down by the ground).
+    engine::Vec3 head = feet + engine::Vec3(0.0f, 1.92f, 0.0f);
+    const engine::GameObject* headPart = zombie.getHead();
+    if (headPart && headPart->activeSelf()) head = headPart->transform().position() + headPart->transform().up() * 0.17f;
+    if (distance > habits.fireRange) return head + engine::Vec3(0.0f, 0.6f, 0.0f);
+
+    engine::Vec3 want = head;
+    float slack = 0.1f;  // how far off the mark the drift may put the eye before the view misses the body
+    const engine::GameObject* parts = headPart ? headPart->parent() : nullptr;
+    if (mark == Mark::Body) {
+        const engine::GameObject* torso = zombie.torso.get();
+        want = torso && torso->activeSelf() ? torso->transform().position() + torso->transform().up() * 0.34f
+                                            : feet + engine::Vec3(0.0f, 1.4f, 0.0f);
+        slack = 0.15f;
+    } else if (mark == Mark::Arm && distance <= habits.limbRange) {
+        // The arm on the side the shots drift from: a zombie facing the rider holds its left arm on the
+        // rider's right. The drift then carries the shots out of the body onto the arm, never off it.
+        const engine::GameObject* arm = parts ? parts->child(gunSide >= 0.0f ? "ForeArmL" : "ForeArmR") : nullptr;
+        if (arm && arm->activeSelf()) {
+            // The top of the forearm: seen from the saddle, the hand covers its end.
+            want = arm->transform().position() + arm->transform().forward() * 0.17f + arm->transform().up() * 0.05f;
+            slack = 0.3f;
+        }
+    }
+    const engine::Vec3 flat{want.x - eye.x, 0.0f, want.z - eye.z};
+    const float along = glm::length(flat);
+    want.y -= gunRise(along);
+    // The shots leave from the gun's side and cross the line of sight about 25 units out; a player
+    // allows for about half of it.
+    if (along > 1e-3f) {
+        const engine::Vec3 right{flat.z / along, 0.0f, -flat.x / along};
+        want -= right * std::clamp(0.5f * gunSide * std::max(0.0f, 1.0f - along / 25.0f), -slack, slack);
+    }
+    // The eye stays on the body: below its feet the view meets the ground and the gun holds fire.
+    want.y = std::max(want.y, feet.y + 0.1f);
+    return want;
+}
+
 void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
     GameController* gc = GameController::ins;
     FirstPersonController* player = gc ? gc->getPlayer() : nullptr;
@@ -151,40 +222,46 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
     const float halfV = vfov * 0.5f;
     const float halfH = degrees(std::atan(std::tan(halfV * 3.14159265f / 180.0f) * w / h));
 
-    // The nearest live zombie on screen. The one already aimed at stays chosen while it lives in range,
-    // unless another comes a good deal nearer: the eye goes to the bigger threat.
-    Zombie_AI* best = nullptr;
-    float bestDistance = habits_.sightRange;
-    Zombie_AI* held = nullptr;
-    float heldDistance = 0.0f;
+    // The nearest live zombie in sight, from the rider's body, where the distance rules measure from.
+    const engine::Vec3 body = player->transform().position();
+    std::vector<Sighting> seen;
+    std::vector<Zombie_AI*> who;
     for (const auto& ref : gc->zombies) {
         Zombie_AI* z = ref.get();
         if (!z || z->isDead() || !z->gameObject().activeInHierarchy()) continue;
         const engine::Vec3 d = z->transform().position() + engine::Vec3(0.0f, 0.8f, 0.0f) - eye;
-        const float distance = glm::length(d);
-        if (distance < 1e-3f || distance > habits_.sightRange) continue;
-        const bool current = target_.get() == &z->gameObject();
-        const engine::Vec3 dir = d / distance;
+        const float distance = glm::length(z->transform().position() - body);
+        if (glm::length(d) < 1e-3f) continue;
+        const engine::Vec3 dir = glm::normalize(d);
         const float side = degrees(std::atan2(glm::dot(dir, view.right()), glm::dot(dir, forward)));
         const float up = degrees(std::asin(std::clamp(glm::dot(dir, view.up()), -1.0f, 1.0f)));
-        const bool onScreen = glm::dot(dir, forward) > 0.0f && std::abs(side) < halfH && std::abs(up) < halfV;
-        if (current) {
-            held = z;
-            heldDistance = distance;
-        }
-        if (!onScreen) continue;
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = z;
-        }
+        Sighting s;
+        s.distance = distance;
+        s.onScreen = glm::dot(dir, forward) > 0.0f && std::abs(side) < halfH && std::abs(up) < halfV;
+        s.held = target_.get() == &z->gameObject();
+        seen.push_back(s);
+        who.push_back(z);
     }
-    if (held && (!best || bestDistance > heldDistance * 0.7f)) best = held;
+    const int pick = chooseTarget(seen, habits_);
+    // The gun in hand: the shots start from its muzzles (a pair alternates between both).
+    float gunSide = 0.0f;
+    if (Weapon* gun = player->weaponController ? player->weaponController->currentWeapon() : nullptr) {
+        int muzzles = 0;
+        for (engine::GameObject* m : {gun->muzzle.get(), gun->muzzleLeft.get()})
+            if (m) {
+                gunSide += glm::dot(m->transform().position() - eye, view.right());
+                ++muzzles;
+            }
+        if (muzzles) gunSide /= static_cast<float>(muzzles);
+    }
+    Zombie_AI* best = pick >= 0 ? who[static_cast<size_t>(pick)] : nullptr;
     if (best && target_.get() != &best->gameObject()) {
         target_ = engine::Ref<engine::GameObject>(&best->gameObject());
         aimFrom_ = clock_ + random_.range(habits_.aimReaction[0], habits_.aimReaction[1]);
-        // Where the eye settles: the body of a walker, the back of a crawler.
-        const float height = best->isCrawling() ? random_.range(0.05f, 0.3f) : random_.range(1.1f, 1.6f);
-        aimOffset_ = {random_.range(-0.08f, 0.08f), height, 0.0f};
+        aimOffset_ = {random_.range(-0.04f, 0.04f), random_.range(-0.04f, 0.04f), 0.0f};
+        mark_ = Mark::Arm;
+        silentSince_ = -1.0;
+        armShooting_ = 0.0f;
     } else if (!best && target_.get()) {
         target_.reset();
         aimFrom_ = clock_ + random_.range(habits_.aimReaction[0], habits_.aimReaction[1]);
@@ -193,9 +270,10 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
 
     float wantYaw = player->startYAngle;
     float wantElevation = kRestElevation;
-    if (engine::GameObject* t = target_.get()) {
-        const engine::Transform& zt = t->transform();
-        const engine::Vec3 point = zt.position() + zt.right() * aimOffset_.x + engine::Vec3(0.0f, aimOffset_.y, 0.0f);
+    const float bestDistance = best ? seen[static_cast<size_t>(pick)].distance : 0.0f;
+    if (best) {
+        const engine::Vec3 point = aimPoint(*best, eye, seen[static_cast<size_t>(pick)].distance, mark_, gunSide, habits_) +
+                                   best->transform().right() * aimOffset_.x + engine::Vec3(0.0f, aimOffset_.y, 0.0f);
         const engine::Vec3 d = point - eye;
         wantYaw = degrees(std::atan2(d.x, d.z));
         wantElevation = degrees(std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)));
@@ -206,7 +284,22 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
     const engine::Vec3 e = player->transform().eulerAngles();
     const float yawError = engine::deltaAngle(e.y, wantYaw);
     const float elevationError = wantElevation + wrap180(e.x);
-    if (std::abs(yawError) < habits_.steadyDegrees && std::abs(elevationError) < habits_.steadyDegrees) return;
+    // An arm that the shots keep missing is given up for the head.
+    if (best && mark_ == Mark::Arm && bestDistance <= habits_.limbRange && player->target) {
+        armShooting_ += dt;
+        if (armShooting_ > habits_.armPatience) mark_ = Mark::Head;
+    }
+    if (std::abs(yawError) < habits_.steadyDegrees && std::abs(elevationError) < habits_.steadyDegrees) {
+        // On the mark and the gun stays silent (the view slips past an arm or a head): the body then.
+        if (best && bestDistance <= habits_.fireRange && !player->target) {
+            if (silentSince_ < 0.0) silentSince_ = clock_;
+            if (clock_ - silentSince_ > habits_.silentPatience) mark_ = mark_ == Mark::Arm ? Mark::Head : Mark::Body;
+            if (clock_ - silentSince_ > habits_.silentPatience) silentSince_ = -1.0;
+        } else {
+            silentSince_ = -1.0;
+        }
+        return;
+    }
     if (!fingerDown_) {
         if (!liftedThisFrame_) grip(app);
         return;

@@ -3,6 +3,7 @@
 // finger speed, so that a run shows how the game plays rather than how a perfect aimbot would.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
@@ -14,6 +15,8 @@ class GameObject;
 class Scene;
 }  // namespace engine
 
+class Zombie_AI;
+
 namespace app {
 
 class AutoPlayer {
@@ -21,11 +24,38 @@ public:
     // How a person plays; the defaults are a casual phone player's.
     struct Habits {
         float buttonReaction[2] = {0.8f, 1.6f};  // seconds from a button showing to the tap
-        float aimReaction[2] = {0.25f, 0.45f};    // seconds from a new zombie in sight to the finger moving
+        float aimReaction[2] = {0.2f, 0.35f};     // seconds from a new zombie in sight to the finger moving
         float dragSpeed[2] = {0.5f, 0.8f};        // finger speed in screen widths per second
-        float sightRange = 24.0f;                 // farthest zombie aimed at: a gun does half damage past 25
-        float steadyDegrees = 0.6f;               // aim error the finger no longer corrects
+        float sightRange = 40.0f;                 // farthest zombie followed with the eye, the view raised
+        float fireRange = 24.5f;                  // nearer than this the eye goes on it: a gun does half damage past 25
+        float limbRange = 9.0f;                   // nearer than this it first shoots off an arm reaching for it
+        float steadyDegrees = 0.3f;               // aim error the finger no longer corrects
+        float switchShare = 0.75f;                // another zombie takes the eye when this much nearer
+        float silentPatience = 0.3f;              // seconds on a mark with the gun silent before a bigger one
+        float armPatience = 0.7f;                 // seconds of fire at an arm before the head
     };
+
+    // What the eye goes for on a zombie within range: an arm reaching for the rider (close in), its head,
+    // or the middle of its body when the gun stays silent on the smaller marks.
+    enum class Mark { Arm, Head, Body };
+
+    // Where the eye goes on `zombie`, seen from `eye`, `distance` from the rider: over its head while it is
+    // beyond `fireRange` (no round spent at half damage); else `mark` (the arm only within `limbRange` and
+    // while it is there, else the head), held under it by the gun's rise at that distance and off it by
+    // the side the gun is held on (`gunSide`, right of the eye), which the shots start from.
+    static engine::Vec3 aimPoint(const Zombie_AI& zombie, engine::Vec3 eye, float distance, Mark mark,
+                                 float gunSide, const Habits& habits);
+    // A live zombie as the eye sees it this frame.
+    struct Sighting {
+        float distance = 0.0f;  // from the rider's body
+        bool onScreen = false;
+        bool held = false;      // the one being aimed at
+    };
+    // The one to aim at: the nearest in sight within `sightRange`; the held one stays while it is in range
+    // unless another is `switchShare` of its distance or nearer. -1 for none.
+    static int chooseTarget(const std::vector<Sighting>& seen, const Habits& habits);
+    // How far above the centre dot the shots land at `distance` (bullets leave high and drop).
+    static float gunRise(float distance);
 
     explicit AutoPlayer(uint64_t seed);
     AutoPlayer(uint64_t seed, Habits habits);
@@ -57,7 +87,10 @@ private:
     float speed_ = 0.0f;          // pixels per second of the current drag
     engine::Ref<engine::GameObject> target_;  // the zombie being aimed at
     double aimFrom_ = 0.0;        // when the finger may start moving toward it
-    engine::Vec3 aimOffset_{0.0f};  // where on the zombie the eye settled, from its feet
+    engine::Vec3 aimOffset_{0.0f};  // the eye's own slip around the point it wants
+    Mark mark_ = Mark::Arm;
+    double silentSince_ = -1.0;     // since when the gun has held fire with the eye steady on the mark
+    float armShooting_ = 0.0f;      // seconds of fire at the arm mark
     const void* sceneSeen_ = nullptr;
 };
 

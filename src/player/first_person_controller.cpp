@@ -155,6 +155,10 @@ void FirstPersonController::checkTarget() {
     engine::Transform& view = cam ? cam->transform() : transform();
     auto hits = engine::PhysicsWorld::of(scene()).raycastAll(view.position(), view.forward(), kAimRange,
                                                              kZombieLayerMask);
+    // The query returns hits in no useful order; the zombie in front must win over one behind it, which
+    // is the one the bullets strike and the one whose death should release the trigger.
+    std::sort(hits.begin(), hits.end(),
+              [](const engine::RaycastHit& a, const engine::RaycastHit& b) { return a.distance < b.distance; });
     for (const engine::RaycastHit& hit : hits) {
         // A zombie's body parts share the rigid body on its root, which carries the brain.
         engine::RigidBody* body = hit.rigidBody();

@@ -419,6 +419,32 @@ TEST(RigidBodies, ContinuousCollisionStopsAFastBulletAtAThinWall) {
     }
 }
 
+TEST(Collisions, AFastSweptBulletReportsThePartOfABodyItStrikes) {
+    // A body of parts, the first one listed below the one shot at: each shot must name the part it meets,
+    // also when the swept test reports the touch before the bodies meet.
+    for (float height : {1.9f, 1.2f, 0.4f}) {
+        SCOPED_TRACE(height);
+        PhysicsScene p;
+        GameObject& target = p.object("Target", Vec3(0, 0, 12));
+        target.addComponent<RigidBody>().setKinematic(true);
+        GameObject& torso = p.box("Torso", Vec3(0, 1.2f, 12), Vec3(0.5f, 0.7f, 0.3f));
+        GameObject& head = p.box("Head", Vec3(0, 1.9f, 12), Vec3(0.3f, 0.3f, 0.3f));
+        GameObject& legs = p.box("Legs", Vec3(0, 0.4f, 12), Vec3(0.4f, 0.8f, 0.2f));
+        for (GameObject* part : {&torso, &head, &legs}) part->setParent(&target);
+        p.steps(1);
+        GameObject& bullet = p.ball("Bullet", Vec3(0.03f, height, 0), 0.04f);
+        auto& body = bullet.addComponent<RigidBody>();
+        body.setUseGravity(false);
+        body.setContinuousCollision(true);
+        body.setVelocity(Vec3(0, 0, 100));
+        auto& events = bullet.addComponent<Events>();
+        p.steps(20);
+        ASSERT_FALSE(events.collisions.empty());
+        const std::string expected = height > 1.6f ? "Head" : height > 0.8f ? "Torso" : "Legs";
+        for (const Collision& c : events.collisions) EXPECT_EQ(c.collider->gameObject().name(), expected);
+    }
+}
+
 TEST(Colliders, RemovedOnesAreNeitherHitNorCollidedWith) {
     struct Case {
         std::string name;

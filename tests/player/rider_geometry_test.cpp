@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "game_flow/game_controller.h"
 #include "player/first_person_controller.h"
 #include "support/game_run.h"
@@ -86,6 +87,27 @@ TEST_F(RiderGeometryTest, AtRestTheViewMeetsAZombieHoldingAtItsReachInTheLegsOrL
     }
     EXPECT_GT(all, 0);
     EXPECT_EQ(low, all);
+}
+
+TEST_F(RiderGeometryTest, TheAutoAimTakesTheNearestZombieOnTheViewLineWhateverTheQueryOrder) {
+    for (bool nearFirst : {true, false}) {
+        SCOPED_TRACE(nearFirst ? "near one made first" : "far one made first");
+        Zombie_AI& a = zombieAhead(nearFirst ? 8.0f : 10.0f);
+        Zombie_AI& b = zombieAhead(nearFirst ? 10.0f : 8.0f);
+        Zombie_AI& nearOne = nearFirst ? a : b;
+        const engine::Vec3 eye = player->cameraObject()->transform().position();
+        // Through the near one's hips; the line goes on into the far one's legs.
+        look(-std::atan2(eye.y - 1.0f, 8.0f) * 180.0f / 3.14159265f);
+        const auto hits = engine::PhysicsWorld::of(game.scene()).raycastAll(eye, player->cameraObject()->transform().forward(),
+                                                                         50.0f, 1u << 6);
+        bool both = false;
+        for (auto& h : hits) both = both || (h.rigidBody() && &h.rigidBody()->gameObject() != &nearOne.gameObject());
+        ASSERT_TRUE(both) << "the view line meets both";
+        EXPECT_EQ(player->target.get(), &nearOne.gameObject());
+        a.gameObject().setActive(false);
+        b.gameObject().setActive(false);
+        game.frames(1);
+    }
 }
 
 TEST_F(RiderGeometryTest, ZombiesComingFromTenToFortyUnitsNeedTheViewRaisedAndAreFoundThen) {

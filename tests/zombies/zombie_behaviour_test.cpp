@@ -41,6 +41,7 @@ protected:
 };
 
 TEST_F(ZombieBehaviourTest, WaitsWhileTheGameIsNotRunningThenSetsOffSoonAfter) {
+    zombie->triggerDistance = 0.0f;  // the level's own pursuit range is another test's
     placeAhead(30.0f);
     GameController::ins->gameState = GameController::START_UP;
     runFor(2.0);

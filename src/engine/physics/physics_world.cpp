@@ -109,6 +109,36 @@ struct RayFilter {
 
 int childIndexOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
+// Bullet's predictive contacts (bodies with continuous collision) carry no child index. The child of a
+// compound whose bounds' surface lies nearest the contact point is the one touched; without this every
+// such contact went to the first child (a bullet striking a zombie's head counted on its torso).
+int childAt(const btCollisionObject* o, int childIndex, const btVector3& point) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (childIndex >= 0 || !shape || !shape->isCompound()) return childIndex;
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    int best = -1;
+    btScalar bestGap = BT_LARGE_FLOAT;
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        btVector3 lo, hi;
+        compound->getChildShape(i)->getAabb(o->getWorldTransform() * compound->getChildTransform(i), lo, hi);
+        btScalar gap = 0;
+        btScalar depth = BT_LARGE_FLOAT;
+        for (int a = 0; a < 3; ++a) {
+            const btScalar below = lo[a] - point[a], above = point[a] - hi[a];
+            if (below > 0) gap += below * below;
+            if (above > 0) gap += above * above;
+            depth = std::min(depth, std::min(-below, -above));
+        }
+        // Outside: the distance to the bounds; inside: how deep (a point on the touched child's face is at 0).
+        const btScalar d = gap > 0 ? std::sqrt(gap) : depth;
+        if (d < bestGap) {
+            bestGap = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
 Vec3 worldNormal(const btCollisionObject* o, const btVector3& n, bool inWorld) {
     Vec3 v = toVec(inWorld ? n : o->getWorldTransform().getBasis() * n);
     float len = glm::length(v);
@@ -802,8 +832,8 @@ void PhysicsWorld::Impl::findEntries() {
         }
         for (int j = 0; j < points; ++j) {
             const btManifoldPoint& p = m->getContactPoint(j);
-            Collider* c0 = colliderOf(o0, p.m_index0);
-            Collider* c1 = colliderOf(o1, p.m_index1);
+            Collider* c0 = colliderOf(o0, childAt(o0, p.m_index0, p.getPositionWorldOnA()));
+            Collider* c1 = colliderOf(o1, childAt(o1, p.m_index1, p.getPositionWorldOnB()));
             if (!c0 || !c1 || c0 == c1) continue;
             const bool trigger = c0->isTrigger() || c1->isTrigger();
             if (p.getDistance() > (trigger ? 0.0f : kTouchSlop)) continue;
