@@ -132,14 +132,18 @@ void AutoPlayer::moveFinger(engine::App& app, engine::Vec2 to) {
 }
 
 int AutoPlayer::chooseTarget(const std::vector<Sighting>& seen, const Habits& habits) {
-    int nearest = -1, held = -1;
+    int nearest = -1, held = -1, inLine = -1;
     for (size_t i = 0; i < seen.size(); ++i) {
         const Sighting& s = seen[i];
         if (s.distance > habits.sightRange) continue;
         if (s.held) held = static_cast<int>(i);
+        if (s.underView && (inLine < 0 || s.distance < seen[static_cast<size_t>(inLine)].distance))
+            inLine = static_cast<int>(i);
         if (s.onScreen && (nearest < 0 || s.distance < seen[static_cast<size_t>(nearest)].distance))
             nearest = static_cast<int>(i);
     }
+    if (inLine >= 0 && held >= 0 && seen[static_cast<size_t>(inLine)].distance < seen[static_cast<size_t>(held)].distance)
+        return inLine;
     if (held >= 0 && (nearest < 0 || seen[static_cast<size_t>(nearest)].distance >
                                          seen[static_cast<size_t>(held)].distance * habits.switchShare))
         return held;
@@ -239,8 +243,21 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
         s.distance = distance;
         s.onScreen = glm::dot(dir, forward) > 0.0f && std::abs(side) < halfH && std::abs(up) < halfV;
         s.held = target_.get() == &z->gameObject();
+        s.underView = player->target.get() == &z->gameObject();
         seen.push_back(s);
         who.push_back(z);
+    }
+    // One standing between the eye and the held zombie takes the rounds meant for it, in whatever part
+    // the line crosses: it counts as in the line of fire before the first round goes.
+    for (size_t held = 0; held < seen.size(); ++held) {
+        if (!seen[held].held) continue;
+        const engine::Vec3 to = glm::normalize(who[held]->transform().position() - eye);
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (i == held || seen[i].distance >= seen[held].distance) continue;
+            const engine::Vec3 other = glm::normalize(who[i]->transform().position() - eye);
+            const float apart = degrees(std::atan2(std::abs(to.x * other.z - to.z * other.x), to.x * other.x + to.z * other.z));
+            if (apart < habits_.lineDegrees) seen[i].underView = true;
+        }
     }
     const int pick = chooseTarget(seen, habits_);
     // The gun in hand: the shots start from its muzzles (a pair alternates between both).

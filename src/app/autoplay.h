@@ -33,6 +33,7 @@ public:
         float switchShare = 0.75f;                // another zombie takes the eye when this much nearer
         float silentPatience = 0.3f;              // seconds on a mark with the gun silent before a bigger one
         float armPatience = 0.7f;                 // seconds of fire at an arm before the head
+        float lineDegrees = 3.0f;                 // a nearer zombie this close to the held one's bearing is in the way
     };
 
     // What the eye goes for on a zombie within range: an arm reaching for the rider (close in), its head,
@@ -50,9 +51,11 @@ public:
         float distance = 0.0f;  // from the rider's body
         bool onScreen = false;
         bool held = false;      // the one being aimed at
+        bool underView = false; // in the line of fire: the gun fires at it, or it stands in front of the held one
     };
     // The one to aim at: the nearest in sight within `sightRange`; the held one stays while it is in range
-    // unless another is `switchShare` of its distance or nearer. -1 for none.
+    // unless another is `switchShare` of its distance or nearer, or one nearer stands in the line of fire
+    // (the gun is firing at it anyway, into whatever part the view crosses). -1 for none.
     static int chooseTarget(const std::vector<Sighting>& seen, const Habits& habits);
     // How far above the centre dot the shots land at `distance` (bullets leave high and drop).
     static float gunRise(float distance);

@@ -35,6 +35,10 @@ TEST(AutoPlayerTarget, TakesTheNearestInSightAndHoldsItUntilAnotherIsClearlyNear
         {"the held one stays while it turns off screen", {{20.0f, false, true}, {17.0f, true, false}}, 0},
         {"a clearly nearer one takes the eye", {{20.0f, true, true}, {10.0f, true, false}}, 1},
         {"the held one is let go beyond sight", {{habits.sightRange + 1.0f, true, true}, {35.0f, true, false}}, 1},
+        {"a nearer one in the line of fire takes the eye", {{14.0f, true, true}, {12.0f, true, false, true}}, 1},
+        {"a farther one in the line of fire does not", {{14.0f, true, true}, {20.0f, true, false, true}}, 0},
+        {"the held one under the view too", {{14.0f, true, true, true}, {12.0f, true, false, true}}, 1},
+        {"with none held the nearest still wins", {{8.0f, true, false}, {12.0f, true, false, true}}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(AutoPlayer::chooseTarget(c.seen, habits), c.expected) << c.what;
 }
@@ -46,14 +50,14 @@ struct Standoff {
     Zombie_AI* zombie = nullptr;
     engine::Ref<engine::GameObject> ref;
 
-    Standoff(float ahead, float aside, int health) {
+    Standoff(float ahead, float aside, int health, const char* kind = "walker") {
         game.load(1);
         player = GameController::ins->player.get();
         player->stopWalking();
         for (auto& z : GameController::ins->zombies) z->gameObject().setActive(false);
         game.runFor(0.5);
         engine::GameObject& z = game.scene().createObject("Target");
-        content::buildZombie(game.scene(), z, content::zombieKind("walker"));
+        content::buildZombie(game.scene(), z, content::zombieKind(kind));
         const engine::Vec3 at = player->transform().position();
         z.transform().setPosition({at.x + aside, 0.0f, at.z + ahead});
         z.transform().setEulerAngles({0.0f, 180.0f, 0.0f});
@@ -113,6 +117,25 @@ TEST(AutoPlayerAim, CloseInItTriesAnArmAndStillKillsWithinSeconds) {
     }
     EXPECT_GE(limbs, 1);
     EXPECT_GE(kills, 4) << "the arm is given up in time";
+}
+
+TEST(AutoPlayerAim, ACrawlerHoldingAtTheStandingRiderIsShotDead) {
+    // With the +200 of a crawl from level 3 on: a head hit no longer kills it outright.
+    for (bool shotLeg : {false, true})
+        for (int seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(testing::Message() << (shotLeg ? "walker without a leg" : "crawler") << ", seed " << seed);
+            Standoff s(5.75f, seed - 2.0f, 260, shotLeg ? "walker" : "crawler");
+            s.zombie->triggerDistance = 0.0f;
+            if (shotLeg) {
+                engine::GameObject* leg = s.zombie->getHead()->parent()->child("LegL");
+                s.zombie->updateAttackPosition(&s.player->gameObject());
+                s.zombie->takeHit(leg, leg->transform().position(), 1);
+                ASSERT_TRUE(s.zombie->isCrawling());
+            }
+            AutoPlayer eye(static_cast<uint64_t>(seed));
+            s.play(eye, 12.0);
+            EXPECT_EQ(s.stats().killsByBullets, 1);
+        }
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ protected:
         game.runFor(0.5);  // settled in the saddle
     }
     // A dormant walker straight ahead of the rider at `ahead` units along the ground.
-    Zombie_AI& zombieAhead(float ahead) {
+    Zombie_AI& zombieAhead(float ahead, const char* kind = "walker") {
         engine::GameObject& z = game.scene().createObject("Target");
-        content::buildZombie(game.scene(), z, content::zombieKind("walker"));
+        content::buildZombie(game.scene(), z, content::zombieKind(kind));
         z.transform().setPosition({0.0f, 0.0f, player->transform().position().z + ahead});
         z.transform().setEulerAngles({0.0f, 180.0f, 0.0f});
         auto* ai = z.getComponent<Zombie_AI>();
@@ -107,6 +107,34 @@ TEST_F(RiderGeometryTest, TheAutoAimTakesTheNearestZombieOnTheViewLineWhateverTh
         a.gameObject().setActive(false);
         b.gameObject().setActive(false);
         game.frames(1);
+    }
+}
+
+TEST_F(RiderGeometryTest, ACrawlerHoldingAtItsReachStraightAheadIsUnderAViewInsideTheLookBand) {
+    // A crawler from the start, and a walker that has just lost a leg there.
+    for (bool shotLeg : {false, true}) {
+        SCOPED_TRACE(shotLeg ? "walker without a leg" : "crawler");
+        Zombie_AI& zombie = zombieAhead(1.0f, shotLeg ? "walker" : "crawler");
+        const float bodyHeight = player->transform().position().y;
+        const float reach = zombie.crawlAttackDistance - 0.2f + 0.01f;
+        zombie.transform().setPosition(
+            {0.0f, 0.0f, player->transform().position().z + std::sqrt(reach * reach - bodyHeight * bodyHeight)});
+        game.frames(1);
+        if (shotLeg) {
+            engine::GameObject* leg = zombie.getHead()->parent()->child("LegR");
+            zombie.health = 100;  // a leg comes off below 300
+            zombie.updateAttackPosition(&player->gameObject());
+            zombie.takeHit(leg, leg->transform().position(), 1);
+            game.runFor(1.0);  // into the crawl
+            ASSERT_TRUE(zombie.isCrawling());
+        }
+        int seen = 0;
+        for (float elevation = -30.0f; elevation <= 0.0f; elevation += 1.0f) {
+            look(elevation);
+            seen += player->target.get() == &zombie.gameObject();
+        }
+        EXPECT_GE(seen, 2) << "degrees of the band that hold it under the view";
+        zombie.gameObject().setActive(false);
     }
 }
 
