@@ -71,6 +71,7 @@ void AutoPlayer::apply(engine::App& app, float dt) {
         sceneSeen_ = scene;
         pendingButton_.clear();
         target_.reset();
+        limbTaken_ = false;
         lift(app);
     }
     if (tapDown_) {
@@ -185,9 +186,16 @@ engine::Vec3 AutoPlayer::aimPoint(const Zombie_AI& zombie, engine::Vec3 eye, flo
         // rider's right. The drift then carries the shots out of the body onto the arm, never off it.
         const engine::GameObject* arm = parts ? parts->child(gunSide >= 0.0f ? "ForeArmL" : "ForeArmR") : nullptr;
         if (arm && arm->activeSelf()) {
-            // The top of the forearm: seen from the saddle, the hand covers its end.
-            want = arm->transform().position() + arm->transform().forward() * 0.17f + arm->transform().up() * 0.05f;
+            // The top of the elbow: seen from the saddle the hand covers the arm's end, and a round on
+            // either side of the joint takes the arm.
+            want = arm->transform().position() + arm->transform().up() * 0.05f;
             slack = 0.3f;
+        }
+    } else if (mark == Mark::Leg && distance <= habits.limbRange && !zombie.isCrawling()) {
+        const engine::GameObject* leg = parts ? parts->child(gunSide >= 0.0f ? "LegL" : "LegR") : nullptr;
+        if (leg && leg->activeSelf()) {
+            want = leg->transform().position() - leg->transform().up() * 0.26f;
+            slack = 0.12f;
         }
     }
     const engine::Vec3 flat{want.x - eye.x, 0.0f, want.z - eye.z};
@@ -276,12 +284,26 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
         target_ = engine::Ref<engine::GameObject>(&best->gameObject());
         aimFrom_ = clock_ + random_.range(habits_.aimReaction[0], habits_.aimReaction[1]);
         aimOffset_ = {random_.range(-0.04f, 0.04f), random_.range(-0.04f, 0.04f), 0.0f};
-        mark_ = Mark::Arm;
+        mark_ = limbTaken_ ? Mark::Arm : Mark::Leg;
         silentSince_ = -1.0;
-        armShooting_ = 0.0f;
+        limbShooting_ = 0.0f;
     } else if (!best && target_.get()) {
         target_.reset();
         aimFrom_ = clock_ + random_.range(habits_.aimReaction[0], habits_.aimReaction[1]);
+    }
+    // Until it has seen a limb come off in this level it goes for a leg, longer and from farther.
+    if (best && !limbTaken_) {
+        const engine::GameObject* head = best->getHead();
+        const engine::GameObject* parts = head ? head->parent() : nullptr;
+        for (const char* name : {"ForeArmL", "ForeArmR", "ArmL", "ArmR", "LegL", "LegR", "KneeL", "KneeR"}) {
+            const engine::GameObject* part = parts ? parts->child(name) : nullptr;
+            if (part && !part->activeSelf()) limbTaken_ = true;
+        }
+    }
+    Habits now = habits_;
+    if (!limbTaken_) {
+        now.limbRange = habits_.firstLimbRange;
+        now.limbPatience = habits_.firstLimbPatience;
     }
     if (clock_ < aimFrom_) return;
 
@@ -289,7 +311,7 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
     float wantElevation = kRestElevation;
     const float bestDistance = best ? seen[static_cast<size_t>(pick)].distance : 0.0f;
     if (best) {
-        const engine::Vec3 point = aimPoint(*best, eye, seen[static_cast<size_t>(pick)].distance, mark_, gunSide, habits_) +
+        const engine::Vec3 point = aimPoint(*best, eye, seen[static_cast<size_t>(pick)].distance, mark_, gunSide, now) +
                                    best->transform().right() * aimOffset_.x + engine::Vec3(0.0f, aimOffset_.y, 0.0f);
         const engine::Vec3 d = point - eye;
         wantYaw = degrees(std::atan2(d.x, d.z));
@@ -301,16 +323,16 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
     const engine::Vec3 e = player->transform().eulerAngles();
     const float yawError = engine::deltaAngle(e.y, wantYaw);
     const float elevationError = wantElevation + wrap180(e.x);
-    // An arm that the shots keep missing is given up for the head.
-    if (best && mark_ == Mark::Arm && bestDistance <= habits_.limbRange && player->target) {
-        armShooting_ += dt;
-        if (armShooting_ > habits_.armPatience) mark_ = Mark::Head;
+    // A limb that the shots keep missing is given up for the head.
+    if (best && (mark_ == Mark::Arm || mark_ == Mark::Leg) && bestDistance <= now.limbRange && player->target) {
+        limbShooting_ += dt;
+        if (limbShooting_ > now.limbPatience) mark_ = Mark::Head;
     }
     if (std::abs(yawError) < habits_.steadyDegrees && std::abs(elevationError) < habits_.steadyDegrees) {
         // On the mark and the gun stays silent (the view slips past an arm or a head): the body then.
         if (best && bestDistance <= habits_.fireRange && !player->target) {
             if (silentSince_ < 0.0) silentSince_ = clock_;
-            if (clock_ - silentSince_ > habits_.silentPatience) mark_ = mark_ == Mark::Arm ? Mark::Head : Mark::Body;
+            if (clock_ - silentSince_ > habits_.silentPatience) mark_ = mark_ == Mark::Arm || mark_ == Mark::Leg ? Mark::Head : Mark::Body;
             if (clock_ - silentSince_ > habits_.silentPatience) silentSince_ = -1.0;
         } else {
             silentSince_ = -1.0;

@@ -28,21 +28,26 @@ public:
         float dragSpeed[2] = {0.5f, 0.8f};        // finger speed in screen widths per second
         float sightRange = 40.0f;                 // farthest zombie followed with the eye, the view raised
         float fireRange = 24.5f;                  // nearer than this the eye goes on it: a gun does half damage past 25
-        float limbRange = 9.0f;                   // nearer than this it first shoots off an arm reaching for it
+        float limbRange = 9.0f;                   // nearer than this it first shoots at an arm reaching for it
         float steadyDegrees = 0.3f;               // aim error the finger no longer corrects
         float switchShare = 0.75f;                // another zombie takes the eye when this much nearer
         float silentPatience = 0.3f;              // seconds on a mark with the gun silent before a bigger one
-        float armPatience = 0.7f;                 // seconds of fire at an arm before the head
+        float limbPatience = 0.7f;                // seconds of fire at a limb before the head
+        // Until it has seen a limb come off in the level it shoots at a leg (a big mark) instead, from
+        // this far and for this long.
+        float firstLimbRange = 20.0f;
+        float firstLimbPatience = 1.5f;
         float lineDegrees = 3.0f;                 // a nearer zombie this close to the held one's bearing is in the way
     };
 
-    // What the eye goes for on a zombie within range: an arm reaching for the rider (close in), its head,
-    // or the middle of its body when the gun stays silent on the smaller marks.
-    enum class Mark { Arm, Head, Body };
+    // What the eye goes for on a zombie within range: a leg (until a limb has come off in the level) or
+    // an arm reaching for the rider (close in), its head, or the middle of its body when the gun stays
+    // silent on the smaller marks.
+    enum class Mark { Arm, Leg, Head, Body };
 
     // Where the eye goes on `zombie`, seen from `eye`, `distance` from the rider: over its head while it is
-    // beyond `fireRange` (no round spent at half damage); else `mark` (the arm only within `limbRange` and
-    // while it is there, else the head), held under it by the gun's rise at that distance and off it by
+    // beyond `fireRange` (no round spent at half damage); else `mark` (a limb only within `limbRange` and
+    // while it is there, a leg only on a zombie still walking; else the head), held under it by the gun's rise at that distance and off it by
     // the side the gun is held on (`gunSide`, right of the eye), which the shots start from.
     static engine::Vec3 aimPoint(const Zombie_AI& zombie, engine::Vec3 eye, float distance, Mark mark,
                                  float gunSide, const Habits& habits);
@@ -93,7 +98,8 @@ private:
     engine::Vec3 aimOffset_{0.0f};  // the eye's own slip around the point it wants
     Mark mark_ = Mark::Arm;
     double silentSince_ = -1.0;     // since when the gun has held fire with the eye steady on the mark
-    float armShooting_ = 0.0f;      // seconds of fire at the arm mark
+    float limbShooting_ = 0.0f;     // seconds of fire at the limb mark
+    bool limbTaken_ = false;        // it has seen a limb come off in this level
     const void* sceneSeen_ = nullptr;
 };
 

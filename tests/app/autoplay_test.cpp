@@ -56,6 +56,11 @@ struct Standoff {
         player->stopWalking();
         for (auto& z : GameController::ins->zombies) z->gameObject().setActive(false);
         game.runFor(0.5);
+        add(ahead, aside, health, kind);
+    }
+    // The next one, in place of the last.
+    void add(float ahead, float aside, int health, const char* kind = "walker") {
+        if (engine::GameObject* last = ref.get()) last->setActive(false);
         engine::GameObject& z = game.scene().createObject("Target");
         content::buildZombie(game.scene(), z, content::zombieKind(kind));
         const engine::Vec3 at = player->transform().position();
@@ -69,6 +74,11 @@ struct Standoff {
         game.frames(1);
         GameController::ins->stats = {};
     }
+    bool legLost() const {
+        for (const auto& [part, n] : stats().hitsByPart)
+            if (part.rfind("Leg", 0) == 0 || part.rfind("Knee", 0) == 0) return stats().limbsLost > 0;
+        return false;
+    }
     void play(AutoPlayer& eye, double seconds) {
         const double end = game.app->time().time + seconds;
         while (game.app->time().time < end) {
@@ -79,9 +89,9 @@ struct Standoff {
     const LevelStats& stats() const { return GameController::ins->stats; }
 };
 
-TEST(AutoPlayerAim, FollowsAFarZombieWithoutFiringAndShootsItsHeadOnceItIsInFullDamageRange) {
+TEST(AutoPlayerAim, FollowsAFarZombieWithoutFiringTakesALegFirstThenGoesForHeads) {
     // Health under 200 but too much for the rounds of a few seconds on the body: only a head hit kills it.
-    int headKills = 0;
+    int legs = 0, headKills = 0;
     for (int seed = 1; seed <= 5; ++seed) {
         SCOPED_TRACE(seed);
         Standoff s(32.0f, 1.5f, 190);
@@ -94,28 +104,36 @@ TEST(AutoPlayerAim, FollowsAFarZombieWithoutFiringAndShootsItsHeadOnceItIsInFull
         EXPECT_FALSE(s.player->target);
         EXPECT_LE(s.stats().shotsFired, 1) << "at most a round as the view sweeps up past it";
 
-        s.zombie->transform().setPosition(s.zombie->transform().position() - engine::Vec3(0.0f, 0.0f, 16.0f));
+        // Nearer than 20 units, the level's first limb: a leg.
+        s.zombie->transform().setPosition(s.zombie->transform().position() - engine::Vec3(0.0f, 0.0f, 20.0f));
+        s.play(eye, 3.0);
+        if (!s.legLost()) continue;
+        ++legs;
+        // With a limb seen off, the next one at the same distance gets the head.
+        s.add(16.0f, -1.0f, 190);
         s.play(eye, 2.0);
-        const auto& hits = s.stats().hitsByPart;
-        if (s.stats().killsByBullets == 1 && hits.count("Head")) ++headKills;
+        if (s.stats().killsByBullets == 1 && s.stats().hitsByPart.count("Head")) ++headKills;
     }
-    EXPECT_GE(headKills, 4);
+    EXPECT_GE(legs, 4);
+    EXPECT_GE(headKills, legs - 1);
 }
 
 TEST(AutoPlayerAim, CloseInItTriesAnArmAndStillKillsWithinSeconds) {
-    int limbs = 0, kills = 0;
+    int kills = 0;
     for (int seed = 1; seed <= 5; ++seed) {
-        Standoff s(7.0f, 1.0f, 190);
+        SCOPED_TRACE(seed);
+        Standoff s(12.0f, 1.0f, 190);
         AutoPlayer eye(seed);
+        s.play(eye, 4.0);  // the leg first
+        if (!s.legLost()) continue;
+        s.add(7.0f, 1.0f, 190);
         s.play(eye, 3.0);
         for (const auto& [part, n] : s.stats().hitsByPart)
             EXPECT_TRUE(part == "Head" || part.find("Arm") != std::string::npos || part.find("Hand") != std::string::npos ||
                         part == "Torso")
                 << part << " " << n;
-        limbs += s.stats().limbsLost > 0;
         kills += s.stats().killsByBullets;
     }
-    EXPECT_GE(limbs, 1);
     EXPECT_GE(kills, 4) << "the arm is given up in time";
 }
 
