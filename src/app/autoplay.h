@@ -36,7 +36,7 @@ public:
         // Until it has seen a limb come off in the level it shoots at a leg (a big mark) instead, from
         // this far and for this long.
         float firstLimbRange = 20.0f;
-        float firstLimbPatience = 1.5f;
+        float firstLimbPatience = 2.5f;
         float lineDegrees = 3.0f;                 // a nearer zombie this close to the held one's bearing is in the way
     };
 
