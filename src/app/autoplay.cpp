@@ -143,8 +143,8 @@ int AutoPlayer::chooseTarget(const std::vector<Sighting>& seen, const Habits& ha
         if (s.onScreen && (nearest < 0 || s.distance < seen[static_cast<size_t>(nearest)].distance))
             nearest = static_cast<int>(i);
     }
-    if (inLine >= 0 && held >= 0 && seen[static_cast<size_t>(inLine)].distance < seen[static_cast<size_t>(held)].distance)
-        return inLine;
+    auto distanceOf = [&](int i) { return seen[static_cast<size_t>(i)].distance; };
+    if (inLine >= 0 && held >= 0 && distanceOf(inLine) < distanceOf(held)) return inLine;
     if (held >= 0 && (nearest < 0 || seen[static_cast<size_t>(nearest)].distance >
                                          seen[static_cast<size_t>(held)].distance * habits.switchShare))
         return held;
@@ -160,7 +160,8 @@ float AutoPlayer::gunRise(float distance) {
     if (distance <= kAt[0][0]) return kAt[0][1];
     for (size_t i = 1; i < n; ++i)
         if (distance <= kAt[i][0])
-            return kAt[i - 1][1] + (kAt[i][1] - kAt[i - 1][1]) * (distance - kAt[i - 1][0]) / (kAt[i][0] - kAt[i - 1][0]);
+            return kAt[i - 1][1] +
+                   (kAt[i][1] - kAt[i - 1][1]) * (distance - kAt[i - 1][0]) / (kAt[i][0] - kAt[i - 1][0]);
     return kAt[n - 1][1];
 }
 
@@ -170,7 +171,8 @@ engine::Vec3 AutoPlayer::aimPoint(const Zombie_AI& zombie, engine::Vec3 eye, flo
     // The parts as the model carries them (a crawler's head is down by the ground).
     engine::Vec3 head = feet + engine::Vec3(0.0f, 1.92f, 0.0f);
     const engine::GameObject* headPart = zombie.getHead();
-    if (headPart && headPart->activeSelf()) head = headPart->transform().position() + headPart->transform().up() * 0.17f;
+    if (headPart && headPart->activeSelf())
+        head = headPart->transform().position() + headPart->transform().up() * 0.17f;
     if (distance > habits.fireRange) return head + engine::Vec3(0.0f, 0.6f, 0.0f);
 
     engine::Vec3 want = head;
@@ -263,7 +265,8 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
         for (size_t i = 0; i < seen.size(); ++i) {
             if (i == held || seen[i].distance >= seen[held].distance) continue;
             const engine::Vec3 other = glm::normalize(who[i]->transform().position() - eye);
-            const float apart = degrees(std::atan2(std::abs(to.x * other.z - to.z * other.x), to.x * other.x + to.z * other.z));
+            const float apart =
+                degrees(std::atan2(std::abs(to.x * other.z - to.z * other.x), to.x * other.x + to.z * other.z));
             if (apart < habits_.lineDegrees) seen[i].underView = true;
         }
     }
@@ -332,7 +335,8 @@ void AutoPlayer::aim(engine::App& app, engine::Scene&, float dt) {
         // On the mark and the gun stays silent (the view slips past an arm or a head): the body then.
         if (best && bestDistance <= habits_.fireRange && !player->target) {
             if (silentSince_ < 0.0) silentSince_ = clock_;
-            if (clock_ - silentSince_ > habits_.silentPatience) mark_ = mark_ == Mark::Arm || mark_ == Mark::Leg ? Mark::Head : Mark::Body;
+            if (clock_ - silentSince_ > habits_.silentPatience)
+                mark_ = mark_ == Mark::Arm || mark_ == Mark::Leg ? Mark::Head : Mark::Body;
             if (clock_ - silentSince_ > habits_.silentPatience) silentSince_ = -1.0;
         } else {
             silentSince_ = -1.0;

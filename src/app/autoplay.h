@@ -27,17 +27,17 @@ public:
         float aimReaction[2] = {0.2f, 0.35f};     // seconds from a new zombie in sight to the finger moving
         float dragSpeed[2] = {0.5f, 0.8f};        // finger speed in screen widths per second
         float sightRange = 40.0f;                 // farthest zombie followed with the eye, the view raised
-        float fireRange = 24.5f;                  // nearer than this the eye goes on it: a gun does half damage past 25
+        float fireRange = 24.5f;                  // nearer, the eye goes on it (half damage past 25)
         float limbRange = 9.0f;                   // nearer than this it first shoots at an arm reaching for it
         float steadyDegrees = 0.3f;               // aim error the finger no longer corrects
-        float switchShare = 0.75f;                // another zombie takes the eye when this much nearer
+        float switchShare = 0.75f;                // another takes the eye within this share of the held distance
         float silentPatience = 0.3f;              // seconds on a mark with the gun silent before a bigger one
         float limbPatience = 0.7f;                // seconds of fire at a limb before the head
         // Until it has seen a limb come off in the level it shoots at a leg (a big mark) instead, from
         // this far and for this long.
         float firstLimbRange = 20.0f;
         float firstLimbPatience = 2.5f;
-        float lineDegrees = 3.0f;                 // a nearer zombie this close to the held one's bearing is in the way
+        float lineDegrees = 3.0f;                 // a nearer one this close to the held one's bearing is in the way
     };
 
     // What the eye goes for on a zombie within range: a leg (until a limb has come off in the level) or
@@ -47,8 +47,9 @@ public:
 
     // Where the eye goes on `zombie`, seen from `eye`, `distance` from the rider: over its head while it is
     // beyond `fireRange` (no round spent at half damage); else `mark` (a limb only within `limbRange` and
-    // while it is there, a leg only on a zombie still walking; else the head), held under it by the gun's rise at that distance and off it by
-    // the side the gun is held on (`gunSide`, right of the eye), which the shots start from.
+    // while it is there, a leg only on a zombie still walking; else the head), held under it by the gun's
+    // rise at that distance and off it by the side the gun is held on (`gunSide`, right of the eye), which
+    // the shots start from.
     static engine::Vec3 aimPoint(const Zombie_AI& zombie, engine::Vec3 eye, float distance, Mark mark,
                                  float gunSide, const Habits& habits);
     // A live zombie as the eye sees it this frame.
@@ -56,7 +57,7 @@ public:
         float distance = 0.0f;  // from the rider's body
         bool onScreen = false;
         bool held = false;      // the one being aimed at
-        bool underView = false; // in the line of fire: the gun fires at it, or it stands in front of the held one
+        bool underView = false; // in the line of fire: fired at, or standing in front of the held one
     };
     // The one to aim at: the nearest in sight within `sightRange`; the held one stays while it is in range
     // unless another is `switchShare` of its distance or nearer, or one nearer stands in the line of fire
