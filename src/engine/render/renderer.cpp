@@ -105,7 +105,7 @@ struct GpuTexture {
 
 struct Renderer::Impl {
     std::string contentDir;
-    Uniforms mesh, sky, particles, ui;
+    Uniforms mesh, meshSpot, sky, nightSky, particles, ui;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     GLsizeiptr instanceCapacity = 0;
@@ -132,7 +132,8 @@ struct Renderer::Impl {
         glDeleteVertexArrays(3, vaos);
         GLuint textures[] = {atlasTexture, placeholderTexture};
         glDeleteTextures(2, textures);
-        for (GLuint p : {mesh.program, sky.program, particles.program, ui.program}) glDeleteProgram(p);
+        for (GLuint p : {mesh.program, meshSpot.program, sky.program, nightSky.program, particles.program, ui.program})
+            glDeleteProgram(p);
     }
 
     static void release(GpuMesh& m) {
@@ -310,6 +311,7 @@ struct Renderer::Impl {
     void drawSky(const DrawList& list) {
         const Mat4 vp = list.projection * list.view;
         const Mat4 inv = glm::inverse(vp);
+        Uniforms& sky = list.lighting.nightSky ? nightSky : this->sky;
         glUseProgram(sky.program);
         glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, &inv[0][0]);
         setVec3(sky["uCameraPos"], list.cameraPosition);
@@ -317,7 +319,6 @@ struct Renderer::Impl {
         setVec3(sky["uHorizon"], list.lighting.skyHorizon);
         setVec3(sky["uSunDir"], list.lighting.sunDirection);
         setVec3(sky["uSunColor"], list.lighting.sun ? list.lighting.sunColor : Vec3(0.0f));
-        glUniform1f(sky["uNight"], list.lighting.nightSky ? 1.0f : 0.0f);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
@@ -334,6 +335,10 @@ struct Renderer::Impl {
                static_cast<GLsizeiptr>(all.size() * sizeof(InstanceData)));
 
         const Mat4 vp = list.projection * list.view;
+        // Without the flashlight the cheaper program: every pixel of the scene runs it.
+        const Lighting& L = list.lighting;
+        const bool spotLit = L.spot && (L.spotColor.x > 0.0f || L.spotColor.y > 0.0f || L.spotColor.z > 0.0f);
+        Uniforms& mesh = spotLit ? meshSpot : this->mesh;
         glUseProgram(mesh.program);
         glUniformMatrix4fv(mesh["uViewProj"], 1, GL_FALSE, &vp[0][0]);
         setLighting(mesh, list);
@@ -429,7 +434,8 @@ bool Renderer::init(const std::string& contentDir, std::string& error) {
         Uniforms* u;
         const shaders::Program* p;
     };
-    for (Slot s : {Slot{&impl->mesh, &shaders::mesh()}, Slot{&impl->sky, &shaders::sky()},
+    for (Slot s : {Slot{&impl->mesh, &shaders::mesh()}, Slot{&impl->meshSpot, &shaders::meshSpot()},
+                   Slot{&impl->sky, &shaders::sky()}, Slot{&impl->nightSky, &shaders::nightSky()},
                    Slot{&impl->particles, &shaders::particles()}, Slot{&impl->ui, &shaders::ui()}}) {
         s.u->program = linkProgram(*s.p, dialect, error);
         if (!s.u->program) return false;

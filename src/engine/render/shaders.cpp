@@ -5,7 +5,7 @@ namespace engine::shaders {
 namespace {
 
 // Lighting shared by meshes and particles: ambient, the sun, the flashlight cone and distance fog.
-#define UT_LIGHTING                                                                              \
+#define UT_LIGHT_UNIFORMS                                                                        \
     "uniform vec3 uAmbient;\n"                                                                   \
     "uniform vec3 uSunDir;\n"                                                                    \
     "uniform vec3 uSunColor;\n"                                                                  \
@@ -15,7 +15,9 @@ namespace {
     "uniform vec3 uSpotParams;\n" /* cos inner, cos outer, range */                              \
     "uniform vec3 uFogColor;\n"                                                                  \
     "uniform float uFogDensity;\n"                                                               \
-    "uniform vec3 uCameraPos;\n"                                                                 \
+    "uniform vec3 uCameraPos;\n"
+
+#define UT_SPOT_LIGHT                                                                            \
     "vec3 spotLight(vec3 world, vec3 n, float wrap) {\n"                                         \
     "    vec3 toFrag = world - uSpotPos;\n"                                                      \
     "    float d = length(toFrag);\n"                                                            \
@@ -24,86 +26,117 @@ namespace {
     "    float r = clamp(1.0 - (d * d) / (uSpotParams.z * uSpotParams.z), 0.0, 1.0);\n"          \
     "    float facing = clamp((dot(n, -l) + wrap) / (1.0 + wrap), 0.0, 1.0);\n"                   \
     "    return uSpotColor * (cone * r * r * facing / (1.0 + d * 0.1));\n"                       \
-    "}\n"                                                                                        \
-    "vec3 applyFog(vec3 c, vec3 world) {\n"                                                      \
+    "}\n"
+
+#define UT_FOG                                                                                   \
+    "float fogKeep(vec3 world) {\n"                                                              \
     "    float fd = length(world - uCameraPos) * uFogDensity;\n"                                 \
-    "    return mix(uFogColor, c, exp(-fd * fd));\n"                                             \
+    "    return exp(-fd * fd);\n"                                                                \
+    "}\n"
+
+// Faces are flat (every corner carries the face normal), so ambient and sun light are the same at every
+// pixel of a face and are worked out per vertex. The fog changes slowly over a face and goes per vertex
+// too; only the flashlight's cone needs the pixel.
+#define UT_MESH_VERTEX(SPOT_OUT, SPOT_SET)                                                       \
+    "layout(location = 0) in vec3 aPosition;\n"                                                  \
+    "layout(location = 1) in vec3 aNormal;\n"                                                    \
+    "layout(location = 2) in vec4 aColor;\n"                                                     \
+    "layout(location = 3) in vec4 aModel0;\n"                                                    \
+    "layout(location = 4) in vec4 aModel1;\n"                                                    \
+    "layout(location = 5) in vec4 aModel2;\n"                                                    \
+    "layout(location = 6) in vec4 aModel3;\n"                                                    \
+    "layout(location = 7) in vec4 aTint;\n"                                                      \
+    "uniform mat4 uViewProj;\n" UT_LIGHT_UNIFORMS UT_FOG                                         \
+    "out vec3 vLit;\n"                                                                           \
+    "out float vFog;\n" SPOT_OUT                                                                 \
+    "void main() {\n"                                                                            \
+    "    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);\n"                               \
+    "    vec4 world = model * vec4(aPosition, 1.0);\n"                                           \
+    "    vec3 n = normalize(mat3(model) * aNormal);\n"                                           \
+    "    vec3 color = (aColor * aTint).rgb;\n"                                                   \
+    "    vLit = color * (uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0));\n"                  \
+    "    vFog = fogKeep(world.xyz);\n" SPOT_SET                                                  \
+    "    gl_Position = uViewProj * world;\n"                                                     \
     "}\n"
 
 const Program kMesh{
     "mesh",
     // Per vertex: position, face normal, colour. Per instance: the model matrix by columns, and a tint.
-    "layout(location = 0) in vec3 aPosition;\n"
-    "layout(location = 1) in vec3 aNormal;\n"
-    "layout(location = 2) in vec4 aColor;\n"
-    "layout(location = 3) in vec4 aModel0;\n"
-    "layout(location = 4) in vec4 aModel1;\n"
-    "layout(location = 5) in vec4 aModel2;\n"
-    "layout(location = 6) in vec4 aModel3;\n"
-    "layout(location = 7) in vec4 aTint;\n"
-    "uniform mat4 uViewProj;\n"
-    "out vec3 vWorld;\n"
-    "out vec3 vNormal;\n"
-    "out vec4 vColor;\n"
+    UT_MESH_VERTEX("", ""),
+    "in vec3 vLit;\n"
+    "in float vFog;\n"
+    "uniform vec3 uFogColor;\n"
+    "out vec4 fragColor;\n"
     "void main() {\n"
-    "    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);\n"
-    "    vec4 world = model * vec4(aPosition, 1.0);\n"
-    "    vWorld = world.xyz;\n"
-    "    vNormal = mat3(model) * aNormal;\n"
-    "    vColor = aColor * aTint;\n"
-    "    gl_Position = uViewProj * world;\n"
-    "}\n",
-    "in vec3 vWorld;\n"
-    "in vec3 vNormal;\n"
-    "in vec4 vColor;\n"
-    "out vec4 fragColor;\n" UT_LIGHTING
-    "void main() {\n"
-    "    vec3 n = normalize(vNormal);\n"
-    "    vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0) + spotLight(vWorld, n, 0.15);\n"
-    "    fragColor = vec4(applyFog(vColor.rgb * light, vWorld), 1.0);\n"
+    "    fragColor = vec4(mix(uFogColor, vLit, vFog), 1.0);\n"
     "}\n"};
 
-const Program kSky{
-    "sky",
-    // One triangle over the whole screen; each pixel finds its view ray on the far plane.
-    "uniform mat4 uInvViewProj;\n"
-    "out vec3 vFar;\n"
+// The same with the flashlight on.
+const Program kMeshSpot{
+    "mesh_spot",
+    UT_MESH_VERTEX("out vec3 vWorld;\n"
+                   "out vec3 vNormal;\n"
+                   "out vec3 vColor;\n",
+                   "    vWorld = world.xyz;\n"
+                   "    vNormal = n;\n"
+                   "    vColor = color;\n"),
+    "in vec3 vLit;\n"
+    "in float vFog;\n"
+    "in vec3 vWorld;\n"
+    "in vec3 vNormal;\n"
+    "in vec3 vColor;\n"
+    "out vec4 fragColor;\n" UT_LIGHT_UNIFORMS UT_SPOT_LIGHT
     "void main() {\n"
-    "    float x = float((gl_VertexID & 1) << 2) - 1.0;\n"
-    "    float y = float((gl_VertexID & 2) << 1) - 1.0;\n"
-    "    vec4 far = uInvViewProj * vec4(x, y, 1.0, 1.0);\n"
-    "    vFar = far.xyz / far.w;\n"
-    "    gl_Position = vec4(x, y, 1.0, 1.0);\n"
-    "}\n",
-    "in vec3 vFar;\n"
-    "uniform vec3 uCameraPos;\n"
-    "uniform vec3 uZenith;\n"
-    "uniform vec3 uHorizon;\n"
-    "uniform vec3 uSunDir;\n"
-    "uniform vec3 uSunColor;\n"
-    "uniform float uNight;\n"
-    "out vec4 fragColor;\n"
-    "float hash(vec2 p) {\n"
-    "    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);\n"
-    "}\n"
-    "void main() {\n"
-    "    vec3 dir = normalize(vFar - uCameraPos);\n"
-    "    float up = clamp(dir.y, 0.0, 1.0);\n"
-    "    vec3 c = mix(uHorizon, uZenith, pow(up, 0.55));\n"
-    "    float toSun = max(dot(dir, -uSunDir), 0.0);\n"
-    "    c += uSunColor * (pow(toSun, 600.0) * 2.0 + pow(toSun, 12.0) * 0.12);\n"
-    "    if (uNight > 0.5 && dir.y > 0.04) {\n"
-    // Stars: a sparse few cells of a fine grid over the sky get a point at their centre.
-    "        vec2 sky = vec2(atan(dir.z, dir.x), asin(clamp(dir.y, -1.0, 1.0))) * 420.0;\n"
-    "        vec2 cell = floor(sky);\n"
-    "        float h = hash(cell);\n"
-    "        if (h > 0.9975) {\n"
-    "            float d = length(fract(sky) - 0.5);\n"
-    "            c += vec3(0.85, 0.88, 1.0) * (smoothstep(0.5, 0.1, d) * (0.5 + 0.5 * hash(cell + 7.0)));\n"
-    "        }\n"
-    "    }\n"
-    "    fragColor = vec4(c, 1.0);\n"
+    "    vec3 c = vLit + vColor * spotLight(vWorld, vNormal, 0.15);\n"
+    "    fragColor = vec4(mix(uFogColor, c, vFog), 1.0);\n"
     "}\n"};
+
+// One triangle over the whole screen; each pixel finds its view ray on the far plane.
+#define UT_SKY_VERTEX                                                                            \
+    "uniform mat4 uInvViewProj;\n"                                                               \
+    "out vec3 vFar;\n"                                                                           \
+    "void main() {\n"                                                                            \
+    "    float x = float((gl_VertexID & 1) << 2) - 1.0;\n"                                       \
+    "    float y = float((gl_VertexID & 2) << 1) - 1.0;\n"                                       \
+    "    vec4 far = uInvViewProj * vec4(x, y, 1.0, 1.0);\n"                                      \
+    "    vFar = far.xyz / far.w;\n"                                                              \
+    "    gl_Position = vec4(x, y, 1.0, 1.0);\n"                                                  \
+    "}\n"
+
+#define UT_SKY_FRAGMENT(STARS)                                                                   \
+    "in vec3 vFar;\n"                                                                            \
+    "uniform vec3 uCameraPos;\n"                                                                 \
+    "uniform vec3 uZenith;\n"                                                                    \
+    "uniform vec3 uHorizon;\n"                                                                   \
+    "uniform vec3 uSunDir;\n"                                                                    \
+    "uniform vec3 uSunColor;\n"                                                                  \
+    "out vec4 fragColor;\n"                                                                      \
+    "float hash(vec2 p) {\n"                                                                     \
+    "    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);\n"                          \
+    "}\n"                                                                                        \
+    "void main() {\n"                                                                            \
+    "    vec3 dir = normalize(vFar - uCameraPos);\n"                                             \
+    "    float up = clamp(dir.y, 0.0, 1.0);\n"                                                   \
+    "    vec3 c = mix(uHorizon, uZenith, pow(up, 0.55));\n"                                      \
+    "    float toSun = max(dot(dir, -uSunDir), 0.0);\n"                                          \
+    "    c += uSunColor * (pow(toSun, 600.0) * 2.0 + pow(toSun, 12.0) * 0.12);\n" STARS          \
+    "    fragColor = vec4(c, 1.0);\n"                                                            \
+    "}\n"
+
+const Program kSky{"sky", UT_SKY_VERTEX, UT_SKY_FRAGMENT("")};
+
+// By night, stars: a sparse few cells of a fine grid over the sky get a point at their centre.
+const Program kNightSky{
+    "night_sky", UT_SKY_VERTEX,
+    UT_SKY_FRAGMENT("    if (dir.y > 0.04) {\n"
+                    "        vec2 sky = vec2(atan(dir.z, dir.x), asin(clamp(dir.y, -1.0, 1.0))) * 420.0;\n"
+                    "        vec2 cell = floor(sky);\n"
+                    "        float h = hash(cell);\n"
+                    "        if (h > 0.9975) {\n"
+                    "            float d = length(fract(sky) - 0.5);\n"
+                    "            c += vec3(0.85, 0.88, 1.0) * (smoothstep(0.5, 0.1, d) * (0.5 + 0.5 * hash(cell + 7.0)));\n"
+                    "        }\n"
+                    "    }\n")};
 
 const Program kParticles{
     "particles",
@@ -128,11 +161,11 @@ const Program kParticles{
     "in vec2 vCorner;\n"
     "in vec4 vColor;\n"
     "in vec3 vWorld;\n"
-    "out vec4 fragColor;\n" UT_LIGHTING
+    "out vec4 fragColor;\n" UT_LIGHT_UNIFORMS UT_FOG
     "void main() {\n"
     "    float edge = smoothstep(0.5, 0.38, length(vCorner));\n"
     "    if (edge <= 0.0) discard;\n"
-    "    fragColor = vec4(applyFog(vColor.rgb, vWorld), vColor.a * edge);\n"
+    "    fragColor = vec4(mix(uFogColor, vColor.rgb, fogKeep(vWorld)), vColor.a * edge);\n"
     "}\n"};
 
 const Program kUi{
@@ -183,7 +216,12 @@ const Program kUi{
     "    }\n"
     "}\n"};
 
-#undef UT_LIGHTING
+#undef UT_LIGHT_UNIFORMS
+#undef UT_SPOT_LIGHT
+#undef UT_FOG
+#undef UT_MESH_VERTEX
+#undef UT_SKY_VERTEX
+#undef UT_SKY_FRAGMENT
 
 }  // namespace
 
@@ -194,9 +232,11 @@ std::string source(const char* body, Dialect dialect, bool fragment) {
 }
 
 const Program& mesh() { return kMesh; }
+const Program& meshSpot() { return kMeshSpot; }
 const Program& sky() { return kSky; }
+const Program& nightSky() { return kNightSky; }
 const Program& particles() { return kParticles; }
 const Program& ui() { return kUi; }
-std::vector<const Program*> all() { return {&kMesh, &kSky, &kParticles, &kUi}; }
+std::vector<const Program*> all() { return {&kMesh, &kMeshSpot, &kSky, &kNightSky, &kParticles, &kUi}; }
 
 }  // namespace engine::shaders

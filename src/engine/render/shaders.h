@@ -17,8 +17,10 @@ struct Program {
 // The full source of one stage for a dialect.
 std::string source(const char* body, Dialect dialect, bool fragment);
 
-const Program& mesh();
+const Program& mesh();      // meshes lit by the ambient, the sun and the fog
+const Program& meshSpot();  // the same with the flashlight
 const Program& sky();
+const Program& nightSky();  // with stars
 const Program& particles();
 const Program& ui();
 std::vector<const Program*> all();
