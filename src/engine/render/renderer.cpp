@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -120,6 +121,17 @@ struct Renderer::Impl {
     std::unordered_map<std::string, Picture> pictures;
     std::unordered_map<uint64_t, GpuTexture> renderTextures;
     uint64_t frames = 0;
+    // Per-frame scratch of drawMeshes, kept to reuse its storage.
+    struct DrawOrder {
+        size_t batch = 0;
+        size_t firstIndex = 0;  // into nearIndex
+        size_t first = 0;       // into instances
+        float nearest = 0.0f;
+    };
+    std::vector<DrawOrder> order;
+    std::vector<size_t> nearIndex;
+    std::vector<float> distances;
+    std::vector<InstanceData> instances;
 
     ~Impl() {
         for (auto& [id, m] : meshes) release(m);
@@ -324,15 +336,19 @@ struct Renderer::Impl {
     }
 
     void drawMeshes(const DrawList& list, RenderStats& stats) {
-        size_t total = 0;
-        for (const MeshBatch& b : list.batches) total += b.instances.size();
-        if (total == 0 || !list.meshes) return;
+        if (list.batches.empty() || !list.meshes) return;
         // Every batch's instances in one upload; each draw points the instance attributes at its part.
-        std::vector<InstanceData> all;
-        all.reserve(total);
-        for (const MeshBatch& b : list.batches) all.insert(all.end(), b.instances.begin(), b.instances.end());
-        stream(GL_ARRAY_BUFFER, instanceVbo, instanceCapacity, all.data(),
-               static_cast<GLsizeiptr>(all.size() * sizeof(InstanceData)));
+        // Nearest first, batches and the instances inside them: what is hidden behind something already
+        // drawn fails the depth test before its pixels are shaded.
+        orderNearFirst(list);
+        instances.clear();
+        for (DrawOrder& d : order) {
+            const MeshBatch& b = list.batches[d.batch];
+            d.first = instances.size();
+            for (size_t i = 0; i < b.instances.size(); ++i) instances.push_back(b.instances[nearIndex[d.firstIndex + i]]);
+        }
+        stream(GL_ARRAY_BUFFER, instanceVbo, instanceCapacity, instances.data(),
+               static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)));
 
         const Mat4 vp = list.projection * list.view;
         // Without the flashlight the cheaper program: every pixel of the scene runs it.
@@ -342,10 +358,11 @@ struct Renderer::Impl {
         glUseProgram(mesh.program);
         glUniformMatrix4fv(mesh["uViewProj"], 1, GL_FALSE, &vp[0][0]);
         setLighting(mesh, list);
-        size_t first = 0;
-        for (const MeshBatch& b : list.batches) {
+        for (const DrawOrder& d : order) {
+            const MeshBatch& b = list.batches[d.batch];
             GpuMesh* m = meshFor(*list.meshes, b.mesh, b.revision);
             const size_t count = b.instances.size();
+            const size_t first = d.first;
             if (m && count > 0) {
                 glBindVertexArray(m->vao);
                 glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -360,8 +377,37 @@ struct Renderer::Impl {
                 stats.triangles += static_cast<size_t>(m->vertexCount / 3) * count;
                 stats.instances += count;
             }
-            first += count;
         }
+    }
+
+    // Fills `order` with the batches by their nearest instance and `nearIndex` with each batch's instances
+    // nearest first, by the distance from the camera to the centre of their bounds (the ground chunk under
+    // the camera would come first by the front of its bounding sphere, before the horse that hides it).
+    void orderNearFirst(const DrawList& list) {
+        order.clear();
+        nearIndex.clear();
+        distances.clear();
+        for (size_t bi = 0; bi < list.batches.size(); ++bi) {
+            const MeshBatch& b = list.batches[bi];
+            const Bounds local = list.meshes->bounds(b.mesh);
+            DrawOrder d;
+            d.batch = bi;
+            d.firstIndex = nearIndex.size();
+            d.nearest = std::numeric_limits<float>::max();
+            for (size_t i = 0; i < b.instances.size(); ++i) {
+                const Mat4& model = b.instances[i].model;
+                const Vec3 c{model * Vec4(local.center, 1.0f)};
+                const float near = glm::length(c - list.cameraPosition);
+                distances.push_back(near);
+                nearIndex.push_back(i);
+                d.nearest = std::min(d.nearest, near);
+            }
+            auto begin = nearIndex.begin() + static_cast<ptrdiff_t>(d.firstIndex);
+            const float* dist = distances.data() + d.firstIndex;
+            std::stable_sort(begin, nearIndex.end(), [dist](size_t a, size_t b) { return dist[a] < dist[b]; });
+            order.push_back(d);
+        }
+        std::stable_sort(order.begin(), order.end(), [](const DrawOrder& a, const DrawOrder& b) { return a.nearest < b.nearest; });
     }
 
     void drawParticles(const DrawList& list, RenderStats& stats) {
