@@ -1,10 +1,11 @@
-// Building one frame's draw list of "Game" (level 1, riding, its HUD text up) at 1280 x 720: the CPU
-// half of every drawn frame, without any GL.
+// One frame of "Game" (level 1, riding, its HUD text up) at 1280 x 720 as the CPU works it out, without
+// any GL: the draw list, and the plan of its opaque draws (order and detail) that the renderer submits.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -14,11 +15,15 @@
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/draw_order.h"
 #include "scenes/scenes.h"
 
 namespace {
 
-void BM_BuildDrawListGameScene(benchmark::State& state) {
+constexpr engine::Vec2 kScreen{1280.0f, 720.0f};
+
+// Runs `measure` on level 1's scene, past the loading screen and riding.
+void withGameScene(benchmark::State& state, const std::function<void(engine::Scene&)>& measure) {
     bench_support::BenchDir dir("render");
     content::GameContent gameContent;
     std::string error;
@@ -31,22 +36,47 @@ void BM_BuildDrawListGameScene(benchmark::State& state) {
         engine::App app(engine::AppConfig{dir.prefs(), 1});
         scenes::registerScenes(app, gameContent);
         app.scenes().loadNow("Game");
-        // Past the loading screen, riding.
         for (int i = 0; i < 90; ++i) app.frame(1.0f / 60.0f);
-        engine::Scene& scene = *app.activeScene();
+        measure(*app.activeScene());
+    }
+    engine::log::setConsole(true);
+}
 
+void BM_BuildDrawListGameScene(benchmark::State& state) {
+    withGameScene(state, [&](engine::Scene& scene) {
         engine::DrawList list;
         for (auto _ : state) {
-            engine::buildDrawList(scene, {1280.0f, 720.0f}, list);
+            engine::buildDrawList(scene, kScreen, list);
             benchmark::DoNotOptimize(list.uiVertices.data());
         }
         state.counters["drawCalls"] = list.drawCalls();
         state.counters["instances"] = static_cast<double>(list.instanceCount());
         state.counters["uiVertices"] = static_cast<double>(list.uiVertices.size());
         state.counters["sceneObjects"] = static_cast<double>(scene.objectCount());
-    }
-    engine::log::setConsole(true);
+    });
 }
 BENCHMARK(BM_BuildDrawListGameScene)->Unit(benchmark::kMicrosecond);
+
+// What the window draws per frame of level 1, counted without a display: draw calls (the sky, every mesh
+// draw, the particles, every UI stretch) and triangles (the sky's one, every drawn instance's, two per
+// particle, the UI's).
+void BM_PlanMeshDrawsGameScene(benchmark::State& state) {
+    withGameScene(state, [&](engine::Scene& scene) {
+        engine::DrawList list;
+        engine::buildDrawList(scene, kScreen, list);
+        engine::MeshDrawPlan plan;
+        for (auto _ : state) {
+            engine::planMeshDraws(list, plan);
+            benchmark::DoNotOptimize(plan.draws.data());
+        }
+        const size_t particles = list.particles.size();
+        state.counters["drawCalls"] =
+            static_cast<double>(1 + plan.draws.size() + (particles > 0 ? 1 : 0) + list.uiDraws.size());
+        state.counters["triangles"] =
+            static_cast<double>(1 + plan.triangles + particles * 2 + list.uiVertices.size() / 3);
+        state.counters["meshTriangles"] = static_cast<double>(plan.triangles);
+    });
+}
+BENCHMARK(BM_PlanMeshDrawsGameScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -133,38 +133,113 @@ MeshData tree() {
     return m;
 }
 
+namespace {
+
+// The ground's faces: two per cell, each its own colour: the track in the middle of the flat band with a
+// ragged edge, grass elsewhere, a little lighter on the rises. Face 0 of a cell is the one on the
+// (0, 1) corner's side of its diagonal, face 1 the one on the (1, 0) corner's side.
+struct GroundFaces {
+    const HeightGrid& grid;
+    float routeX;
+    float trackEdge;
+
+    GroundFaces(const HeightGrid& g, float route, float flatHalfWidth)
+        : grid(g), routeX(route), trackEdge(std::min(kTrackHalfWidth, std::max(flatHalfWidth, 0.5f))) {}
+
+    Vec3 point(int ix, int iz) const {
+        return Vec3(grid.originX + static_cast<float>(ix) * grid.spacing, grid.height(ix, iz),
+                    grid.originZ + static_cast<float>(iz) * grid.spacing);
+    }
+    Vec4 color(int ix, int iz, int t) const {
+        const Vec3 c = t == 0 ? (point(ix, iz) + point(ix, iz + 1) + point(ix + 1, iz + 1)) / 3.0f
+                              : (point(ix, iz) + point(ix + 1, iz + 1) + point(ix + 1, iz)) / 3.0f;
+        const float fromRoute = std::abs(c.x - routeX);
+        const int hx = ix + grid.firstX, hz = iz + grid.firstZ;
+        const float jitter = hash01(hx, hz, t);
+        Vec4 color;
+        if (fromRoute < trackEdge - 0.6f + jitter * 1.0f) {
+            color = shade(kDirt, 0.92f + 0.16f * hash01(hx, hz, t + 7));
+        } else {
+            const float rise = std::clamp(c.y * 0.05f, -0.1f, 0.12f);
+            color = shade(kGrass, 0.9f + 0.18f * hash01(hx, hz, t + 3) + rise);
+        }
+        color.w = 1.0f;
+        return color;
+    }
+};
+
+}  // namespace
+
 MeshData terrain(const HeightGrid& grid, float routeX, float flatHalfWidth) {
     MeshData m;
     if (grid.samplesX < 2 || grid.samplesZ < 2 || !grid.height) return m;
     MeshBuilder b(m);
     m.vertices.reserve(static_cast<size_t>(grid.samplesX - 1) * (grid.samplesZ - 1) * 6);
-    const float trackEdge = std::min(kTrackHalfWidth, std::max(flatHalfWidth, 0.5f));
-    auto point = [&](int ix, int iz) {
-        return Vec3(grid.originX + static_cast<float>(ix) * grid.spacing, grid.height(ix, iz),
-                    grid.originZ + static_cast<float>(iz) * grid.spacing);
-    };
+    const GroundFaces faces(grid, routeX, flatHalfWidth);
     for (int iz = 0; iz + 1 < grid.samplesZ; ++iz) {
         for (int ix = 0; ix + 1 < grid.samplesX; ++ix) {
-            const Vec3 p00 = point(ix, iz), p10 = point(ix + 1, iz), p01 = point(ix, iz + 1), p11 = point(ix + 1, iz + 1);
-            // Two faces per cell, each its own colour: the track in the middle of the flat band with a
-            // ragged edge, grass elsewhere, a little lighter on the rises.
-            const Vec3* tris[2][3] = {{&p00, &p01, &p11}, {&p00, &p11, &p10}};
-            for (int t = 0; t < 2; ++t) {
-                const Vec3 c = (*tris[t][0] + *tris[t][1] + *tris[t][2]) / 3.0f;
-                const float fromRoute = std::abs(c.x - routeX);
-                const int hx = ix + grid.firstX, hz = iz + grid.firstZ;
-                const float jitter = hash01(hx, hz, t);
-                Vec4 color;
-                if (fromRoute < trackEdge - 0.6f + jitter * 1.0f) {
-                    color = shade(kDirt, 0.92f + 0.16f * hash01(hx, hz, t + 7));
-                } else {
-                    const float rise = std::clamp(c.y * 0.05f, -0.1f, 0.12f);
-                    color = shade(kGrass, 0.9f + 0.18f * hash01(hx, hz, t + 3) + rise);
+            const Vec3 p00 = faces.point(ix, iz), p10 = faces.point(ix + 1, iz), p01 = faces.point(ix, iz + 1),
+                       p11 = faces.point(ix + 1, iz + 1);
+            b.triangle(p00, p01, p11, faces.color(ix, iz, 0));
+            b.triangle(p00, p11, p10, faces.color(ix, iz, 1));
+        }
+    }
+    return m;
+}
+
+MeshData farTerrain(const HeightGrid& grid, float routeX, float flatHalfWidth, float skirtDepth) {
+    MeshData m;
+    if (grid.samplesX < 2 || grid.samplesZ < 2 || !grid.height) return m;
+    MeshBuilder b(m);
+    const GroundFaces faces(grid, routeX, flatHalfWidth);
+    const int cellsX = grid.samplesX - 1, cellsZ = grid.samplesZ - 1;
+    const int bigX = (cellsX + 1) / 2, bigZ = (cellsZ + 1) / 2;
+    // Per big cell, the colours of its faces: each the mean of the fine faces whose middle it holds.
+    std::vector<Vec4> colors(static_cast<size_t>(bigX) * bigZ * 2, Vec4(0.0f));
+    auto colorOf = [&](int cx, int cz, int t) -> Vec4& { return colors[(static_cast<size_t>(cz) * bigX + cx) * 2 + t]; };
+    for (int cz = 0; cz < bigZ; ++cz) {
+        for (int cx = 0; cx < bigX; ++cx) {
+            const int x0 = cx * 2, z0 = cz * 2, w = std::min(2, cellsX - x0), h = std::min(2, cellsZ - z0);
+            Vec4 sum[2] = {Vec4(0.0f), Vec4(0.0f)};
+            for (int iz = z0; iz < z0 + h; ++iz) {
+                for (int ix = x0; ix < x0 + w; ++ix) {
+                    for (int t = 0; t < 2; ++t) {
+                        // The fine face's middle in the big cell's unit square.
+                        const float u = (static_cast<float>(ix - x0) + (t == 0 ? 1.0f : 2.0f) / 3.0f) / static_cast<float>(w);
+                        const float v = (static_cast<float>(iz - z0) + (t == 0 ? 2.0f : 1.0f) / 3.0f) / static_cast<float>(h);
+                        const Vec4 c = faces.color(ix, iz, t);
+                        sum[v >= u ? 0 : 1] += Vec4(c.x, c.y, c.z, 1.0f);
+                    }
                 }
-                color.w = 1.0f;
-                b.triangle(*tris[t][0], *tris[t][1], *tris[t][2], color);
+            }
+            for (int t = 0; t < 2; ++t) {
+                const Vec4 mean = sum[t].w > 0.0f ? sum[t] / sum[t].w : faces.color(x0, z0, t);
+                colorOf(cx, cz, t) = {mean.x, mean.y, mean.z, 1.0f};
             }
         }
+    }
+    auto corner = [&](int cx, int cz) { return faces.point(std::min(cx * 2, cellsX), std::min(cz * 2, cellsZ)); };
+    for (int cz = 0; cz < bigZ; ++cz) {
+        for (int cx = 0; cx < bigX; ++cx) {
+            const Vec3 p00 = corner(cx, cz), p10 = corner(cx + 1, cz), p01 = corner(cx, cz + 1), p11 = corner(cx + 1, cz + 1);
+            b.triangle(p00, p01, p11, colorOf(cx, cz, 0));
+            b.triangle(p00, p11, p10, colorOf(cx, cz, 1));
+        }
+    }
+    // A skirt hanging from every edge, turned outwards: where a finer neighbour's edge dips below this
+    // one's straight edge, the gap shows ground instead of sky. Lit as the ground it continues.
+    const Vec3 down{0.0f, skirtDepth, 0.0f};
+    auto skirt = [&](const Vec3& a, const Vec3& c, const Vec4& color) {
+        b.quad(a, c, c - down, a - down, color);
+        for (size_t i = m.vertices.size() - 6; i < m.vertices.size(); ++i) m.vertices[i].normal = Vec3(0.0f, 1.0f, 0.0f);
+    };
+    for (int cx = 0; cx < bigX; ++cx) {
+        skirt(corner(cx, 0), corner(cx + 1, 0), colorOf(cx, 0, 1));                          // facing -z
+        skirt(corner(cx + 1, bigZ), corner(cx, bigZ), colorOf(cx, bigZ - 1, 0));             // facing +z
+    }
+    for (int cz = 0; cz < bigZ; ++cz) {
+        skirt(corner(bigX, cz), corner(bigX, cz + 1), colorOf(bigX - 1, cz, 1));             // facing +x
+        skirt(corner(0, cz + 1), corner(0, cz), colorOf(0, cz, 0));                           // facing -x
     }
     return m;
 }

@@ -42,6 +42,9 @@ std::vector<HeightGrid> chunks(const HeightGrid& grid, int cells);
 // Grass-green ground with a brown dirt track along x = routeX (inside the flat band), each face slightly
 // varied in colour for the low-poly look.
 engine::MeshData terrain(const HeightGrid& grid, float routeX, float flatHalfWidth);
+// The same ground seen from afar: 2 x 2 cells as one, each face the mean colour of the faces it stands
+// for, with a skirt `skirtDepth` deep along the edges to close the gaps to a finer neighbour.
+engine::MeshData farTerrain(const HeightGrid& grid, float routeX, float flatHalfWidth, float skirtDepth);
 
 // The registered shared meshes, added on first use.
 engine::MeshId horseMesh(engine::MeshRegistry& registry, Coat coat);

@@ -28,6 +28,8 @@ constexpr float kFallbackLength = 400.0f;
 constexpr float kFallbackSpacing = 4.0f;
 
 constexpr int kChunkCells = 20;
+constexpr float kFarGroundBeyond = 70.0f;  // metres from the camera to the nearest point of a chunk
+constexpr float kFarGroundSkirt = 1.0f;
 
 MeshRenderer& addRenderer(GameObject& obj, engine::MeshId mesh, const Vec4& tint = Vec4(1.0f), bool owns = false) {
     auto& r = obj.addComponent<MeshRenderer>();
@@ -37,15 +39,21 @@ MeshRenderer& addRenderer(GameObject& obj, engine::MeshId mesh, const Vec4& tint
     return r;
 }
 
-// The ground as chunks under `parent`, each its own mesh, so the renderer draws only those in view.
+// The ground as chunks under `parent`, each its own mesh, so the renderer draws only those in view; a chunk
+// far enough away is drawn with a quarter of its faces (its cells a few pixels across by then).
 void addGround(engine::Scene& scene, GameObject& parent, const HeightGrid& grid, float routeX, float flatHalfWidth,
                const std::string& name) {
+    engine::MeshRegistry& meshes = scene.app().meshes();
     int n = 0;
     for (const HeightGrid& c : chunks(grid, kChunkCells)) {
         GameObject& chunk = scene.createObject("GroundChunk_" + std::to_string(n), &parent);
         const std::string meshName = "ground:" + name + ":" + std::to_string(n++);
-        addRenderer(chunk, scene.app().meshes().add(meshName, [c, routeX, flatHalfWidth] { return terrain(c, routeX, flatHalfWidth); }),
-                    Vec4(1.0f), true);
+        const engine::MeshId near = meshes.add(meshName, [c, routeX, flatHalfWidth] { return terrain(c, routeX, flatHalfWidth); });
+        const engine::MeshId far = meshes.add(meshName + ":far", [c, routeX, flatHalfWidth] {
+            return farTerrain(c, routeX, flatHalfWidth, kFarGroundSkirt);
+        });
+        meshes.setFarDetail(near, far, kFarGroundBeyond);
+        addRenderer(chunk, near, Vec4(1.0f), true);
     }
 }
 

@@ -137,10 +137,23 @@ bool MeshRegistry::update(MeshId id, MeshData data) {
 void MeshRegistry::remove(MeshId id) {
     if (id == kNoMesh || id >= entries_.size()) return;
     Entry& e = entries_[id];
+    const MeshId far = e.far.mesh;
     e.live = false;
     e.data = {};
     e.build = nullptr;
+    e.far = {};
     e.name.clear();
+    if (far != id) remove(far);
+}
+
+void MeshRegistry::setFarDetail(MeshId id, MeshId far, float beyond) {
+    if (!contains(id) || far == id) return;
+    entries_[id].far = contains(far) ? FarDetail{far, beyond} : FarDetail{};
+}
+
+MeshRegistry::FarDetail MeshRegistry::farDetail(MeshId id) const {
+    if (!contains(id) || !contains(entries_[id].far.mesh)) return {};
+    return entries_[id].far;
 }
 
 const MeshRegistry::Entry* MeshRegistry::built(MeshId id) const {

@@ -73,7 +73,18 @@ public:
     MeshId find(std::string_view name) const;
     // Replaces the geometry; the GPU copy follows on the next draw.
     bool update(MeshId id, MeshData data);
+    // Also removes the mesh's far detail.
     void remove(MeshId id);
+
+    // A coarser stand-in for `id`, drawn instead of it where the whole of an instance's bounds lies
+    // `beyond` metres or more from the camera. It belongs to `id` and goes with it.
+    struct FarDetail {
+        MeshId mesh = kNoMesh;
+        float beyond = 0.0f;
+    };
+    void setFarDetail(MeshId id, MeshId far, float beyond);
+    // No mesh when there is none (or it was removed).
+    FarDetail farDetail(MeshId id) const;
 
     bool contains(MeshId id) const { return id != kNoMesh && id < entries_.size() && entries_[id].live; }
     // The geometry, built now if it was not yet; null for an unknown or removed id.
@@ -93,6 +104,7 @@ private:
         mutable MeshData data;
         mutable Bounds bounds;
         mutable Builder build;  // set until built
+        FarDetail far;
         uint32_t revision = 0;
         bool live = false;
     };

@@ -11,11 +11,11 @@
 #include <cctype>
 #include <cstddef>
 #include <filesystem>
-#include <limits>
 #include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/render/draw_order.h"
 #include "engine/render/font.h"
 #include "engine/render/shaders.h"
 
@@ -122,15 +122,8 @@ struct Renderer::Impl {
     std::unordered_map<uint64_t, GpuTexture> renderTextures;
     uint64_t frames = 0;
     // Per-frame scratch of drawMeshes, kept to reuse its storage.
-    struct DrawOrder {
-        size_t batch = 0;
-        size_t firstIndex = 0;  // into nearIndex
-        size_t first = 0;       // into instances
-        float nearest = 0.0f;
-    };
-    std::vector<DrawOrder> order;
-    std::vector<size_t> nearIndex;
-    std::vector<float> distances;
+    MeshDrawPlan plan;
+    std::vector<size_t> firstInstance;  // per plan draw, into `instances`
     std::vector<InstanceData> instances;
 
     ~Impl() {
@@ -337,15 +330,15 @@ struct Renderer::Impl {
 
     void drawMeshes(const DrawList& list, RenderStats& stats) {
         if (list.batches.empty() || !list.meshes) return;
-        // Every batch's instances in one upload; each draw points the instance attributes at its part.
-        // Nearest first, batches and the instances inside them: what is hidden behind something already
-        // drawn fails the depth test before its pixels are shaded.
-        orderNearFirst(list);
+        // Every draw's instances in one upload, in the plan's order; each draw points the instance
+        // attributes at its part.
+        planMeshDraws(list, plan);
         instances.clear();
-        for (DrawOrder& d : order) {
+        firstInstance.clear();
+        for (const MeshDraw& d : plan.draws) {
             const MeshBatch& b = list.batches[d.batch];
-            d.first = instances.size();
-            for (size_t i = 0; i < b.instances.size(); ++i) instances.push_back(b.instances[nearIndex[d.firstIndex + i]]);
+            firstInstance.push_back(instances.size());
+            for (size_t i = 0; i < d.count; ++i) instances.push_back(b.instances[plan.instanceOrder[d.firstIndex + i]]);
         }
         stream(GL_ARRAY_BUFFER, instanceVbo, instanceCapacity, instances.data(),
                static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)));
@@ -358,11 +351,11 @@ struct Renderer::Impl {
         glUseProgram(mesh.program);
         glUniformMatrix4fv(mesh["uViewProj"], 1, GL_FALSE, &vp[0][0]);
         setLighting(mesh, list);
-        for (const DrawOrder& d : order) {
-            const MeshBatch& b = list.batches[d.batch];
-            GpuMesh* m = meshFor(*list.meshes, b.mesh, b.revision);
-            const size_t count = b.instances.size();
-            const size_t first = d.first;
+        for (size_t k = 0; k < plan.draws.size(); ++k) {
+            const MeshDraw& d = plan.draws[k];
+            GpuMesh* m = meshFor(*list.meshes, d.mesh, d.revision);
+            const size_t count = d.count;
+            const size_t first = firstInstance[k];
             if (m && count > 0) {
                 glBindVertexArray(m->vao);
                 glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -378,36 +371,6 @@ struct Renderer::Impl {
                 stats.instances += count;
             }
         }
-    }
-
-    // Fills `order` with the batches by their nearest instance and `nearIndex` with each batch's instances
-    // nearest first, by the distance from the camera to the centre of their bounds (the ground chunk under
-    // the camera would come first by the front of its bounding sphere, before the horse that hides it).
-    void orderNearFirst(const DrawList& list) {
-        order.clear();
-        nearIndex.clear();
-        distances.clear();
-        for (size_t bi = 0; bi < list.batches.size(); ++bi) {
-            const MeshBatch& b = list.batches[bi];
-            const Bounds local = list.meshes->bounds(b.mesh);
-            DrawOrder d;
-            d.batch = bi;
-            d.firstIndex = nearIndex.size();
-            d.nearest = std::numeric_limits<float>::max();
-            for (size_t i = 0; i < b.instances.size(); ++i) {
-                const Mat4& model = b.instances[i].model;
-                const Vec3 c{model * Vec4(local.center, 1.0f)};
-                const float near = glm::length(c - list.cameraPosition);
-                distances.push_back(near);
-                nearIndex.push_back(i);
-                d.nearest = std::min(d.nearest, near);
-            }
-            auto begin = nearIndex.begin() + static_cast<ptrdiff_t>(d.firstIndex);
-            const float* dist = distances.data() + d.firstIndex;
-            std::stable_sort(begin, nearIndex.end(), [dist](size_t a, size_t b) { return dist[a] < dist[b]; });
-            order.push_back(d);
-        }
-        std::stable_sort(order.begin(), order.end(), [](const DrawOrder& a, const DrawOrder& b) { return a.nearest < b.nearest; });
     }
 
     void drawParticles(const DrawList& list, RenderStats& stats) {

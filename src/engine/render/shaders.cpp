@@ -36,8 +36,8 @@ namespace {
 
 // Faces are flat (every corner carries the face normal), so ambient and sun light are the same at every
 // pixel of a face and are worked out per vertex. The fog changes slowly over a face and goes per vertex
-// too; only the flashlight's cone needs the pixel.
-#define UT_MESH_VERTEX(SPOT_OUT, SPOT_SET)                                                       \
+// too; only the flashlight's cone needs the pixel. Without it a vertex hands on its finished colour.
+#define UT_MESH_VERTEX(OUT, SET)                                                                 \
     "layout(location = 0) in vec3 aPosition;\n"                                                  \
     "layout(location = 1) in vec3 aNormal;\n"                                                    \
     "layout(location = 2) in vec4 aColor;\n"                                                     \
@@ -46,37 +46,37 @@ namespace {
     "layout(location = 5) in vec4 aModel2;\n"                                                    \
     "layout(location = 6) in vec4 aModel3;\n"                                                    \
     "layout(location = 7) in vec4 aTint;\n"                                                      \
-    "uniform mat4 uViewProj;\n" UT_LIGHT_UNIFORMS UT_FOG                                         \
-    "out vec3 vLit;\n"                                                                           \
-    "out float vFog;\n" SPOT_OUT                                                                 \
+    "uniform mat4 uViewProj;\n" UT_LIGHT_UNIFORMS UT_FOG OUT                                     \
     "void main() {\n"                                                                            \
     "    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);\n"                               \
     "    vec4 world = model * vec4(aPosition, 1.0);\n"                                           \
     "    vec3 n = normalize(mat3(model) * aNormal);\n"                                           \
     "    vec3 color = (aColor * aTint).rgb;\n"                                                   \
-    "    vLit = color * (uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0));\n"                  \
-    "    vFog = fogKeep(world.xyz);\n" SPOT_SET                                                  \
+    "    vec3 lit = color * (uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0));\n"              \
+    "    float fog = fogKeep(world.xyz);\n" SET                                                  \
     "    gl_Position = uViewProj * world;\n"                                                     \
     "}\n"
 
 const Program kMesh{
     "mesh",
     // Per vertex: position, face normal, colour. Per instance: the model matrix by columns, and a tint.
-    UT_MESH_VERTEX("", ""),
-    "in vec3 vLit;\n"
-    "in float vFog;\n"
-    "uniform vec3 uFogColor;\n"
+    UT_MESH_VERTEX("out vec3 vShade;\n", "    vShade = mix(uFogColor, lit, fog);\n"),
+    "in vec3 vShade;\n"
     "out vec4 fragColor;\n"
     "void main() {\n"
-    "    fragColor = vec4(mix(uFogColor, vLit, vFog), 1.0);\n"
+    "    fragColor = vec4(vShade, 1.0);\n"
     "}\n"};
 
 // The same with the flashlight on.
 const Program kMeshSpot{
     "mesh_spot",
-    UT_MESH_VERTEX("out vec3 vWorld;\n"
+    UT_MESH_VERTEX("out vec3 vLit;\n"
+                   "out float vFog;\n"
+                   "out vec3 vWorld;\n"
                    "out vec3 vNormal;\n"
                    "out vec3 vColor;\n",
+                   "    vLit = lit;\n"
+                   "    vFog = fog;\n"
                    "    vWorld = world.xyz;\n"
                    "    vNormal = n;\n"
                    "    vColor = color;\n"),
@@ -119,7 +119,9 @@ const Program kMeshSpot{
     "    float up = clamp(dir.y, 0.0, 1.0);\n"                                                   \
     "    vec3 c = mix(uHorizon, uZenith, pow(up, 0.55));\n"                                      \
     "    float toSun = max(dot(dir, -uSunDir), 0.0);\n"                                          \
-    "    c += uSunColor * (pow(toSun, 600.0) * 2.0 + pow(toSun, 12.0) * 0.12);\n" STARS          \
+    /* toSun^600 and toSun^12 from one logarithm */                                             \
+    "    float l = log2(max(toSun, 1e-6));\n"                                                   \
+    "    c += uSunColor * (exp2(l * 600.0) * 2.0 + exp2(l * 12.0) * 0.12);\n" STARS              \
     "    fragColor = vec4(c, 1.0);\n"                                                            \
     "}\n"
 
