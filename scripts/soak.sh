@@ -1,43 +1,65 @@
 #!/usr/bin/env bash
-# Soak: the built-in player plays every level on the sanitizer build for a stretch of game time, with a
-# fresh store, and the run's memory and error lines are reported.
-#   bash scripts/soak.sh [GAME_SECONDS]      default 1800 (30 minutes of game time)
-# Prints the resident memory a minute into the run and at its end (and the peak), the levels reached and
-# every error line; exits non-zero when the game fails or logs an error.
+# Soak: the built-in player plays every level for a stretch of game time, with a fresh store, and the run's
+# memory and error lines are reported.
+#   bash scripts/soak.sh [GAME_SECONDS] [test|release]     default 1800 (30 minutes of game time), test
+# "test" runs the sanitizer build: any ASan/UBSan report or leak at exit fails the soak. Its resident memory
+# is mostly the allocator's: freed blocks wait in ASan's quarantine (256 MB by default) before they are
+# reused, so it climbs for minutes and then levels off. "release" runs the optimised build, whose resident
+# memory is the game's own. Prints the resident memory curve (about 20 points over the run), the memory a
+# minute in (a tenth of the run for release) and at the end, the peak, the levels reached and every error
+# line; exits non-zero when the game fails or logs an error.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds="${1:-1800}"
-[[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "usage: bash scripts/soak.sh [GAME_SECONDS]" >&2; exit 2; }
+build="${2:-test}"
+usage() { echo "usage: bash scripts/soak.sh [GAME_SECONDS] [test|release]" >&2; exit 2; }
+[[ "$seconds" =~ ^[1-9][0-9]*$ ]] || usage
+[[ "$build" == test || "$build" == release ]] || usage
 
-cmake --preset test >/dev/null
-cmake --build --preset test -j "${UT_JOBS:-4}" --target undead-trail >/dev/null
+cmake --preset "$build" >/dev/null
+cmake --build --preset "$build" -j "${UT_JOBS:-3}" --target undead-trail >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/ut-soak-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 export UT_AUDIO=null ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$PWD/tests/render/lsan_suppressions.txt:print_suppressions=0"
 
-build/test/undead-trail --headless --autoplay --scene Game --seed 7 --seconds "$seconds" --dump-state \
+"build/$build/undead-trail" --headless --autoplay --scene Game --seed 7 --seconds "$seconds" --dump-state \
   --prefs "$work/prefs.db" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 
-rss() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true; }
-peak() { awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true; }
-start_rss="" last_rss="" last_peak="" began=$SECONDS
+# The release build plays 30 minutes in seconds, so it is sampled more often.
+interval=2
+[ "$build" = release ] && interval=0.1
+status_of() { awk -v key="$1" '$1 == key ":" {print $2}' "/proc/$pid/status" 2>/dev/null || true; }
+began=$(date +%s.%N)
+last_peak=""
+: >"$work/rss.txt"
 while kill -0 "$pid" 2>/dev/null; do
-  now="$(rss)"
+  now="$(status_of VmRSS)"
   if [ -n "$now" ]; then
-    last_rss="$now"
-    last_peak="$(peak)"
-    if [ -z "$start_rss" ] && [ $((SECONDS - began)) -ge 60 ]; then start_rss="$now"; fi
+    echo "$(echo "$(date +%s.%N) - $began" | bc) $now" >>"$work/rss.txt"
+    last_peak="$(status_of VmHWM)"
   fi
-  sleep 2
+  sleep "$interval"
 done
 status=0
 wait "$pid" || status=$?
-[ -n "$start_rss" ] || start_rss="$last_rss"
+wall="$(echo "$(date +%s.%N) - $began" | bc)"
 
-echo "soak: $seconds s of game time in $((SECONDS - began)) s, exit $status"
-echo "soak: resident memory ${start_rss:-?} kB a minute in, ${last_rss:-?} kB at the end, peak ${last_peak:-?} kB"
+echo "soak: $seconds s of game time on the $build build in $(printf '%.1f' "$wall") s, exit $status"
+awk -v early="$([ "$build" = release ] && echo "$wall / 10" | bc -l || echo 60)" -v peak="${last_peak:-?}" '
+  { t[NR] = $1; r[NR] = $2 }
+  !start && $1 >= early { start = $2 }
+  END {
+    if (NR == 0) { print "soak: no memory samples"; exit }
+    if (!start) start = r[NR]
+    step = NR > 20 ? NR / 20 : 1
+    line = "soak: resident memory (s: MB)"
+    for (i = 1; i <= NR; i += step) line = line sprintf(" %.0f: %.0f", t[int(i)], r[int(i)] / 1024)
+    print line sprintf(" %.1f: %.0f", t[NR], r[NR] / 1024)
+    printf "soak: resident memory %d kB %s in, %d kB at the end, peak %s kB\n", start, \
+      (early == 60 ? "a minute" : "a tenth of the run"), r[NR], peak
+  }' "$work/rss.txt"
 grep -o '"currentLevel":[0-9]*\|"LevelsPlayed":[0-9]*\|"CurrentLevel":[0-9]*\|"Money":[0-9]*' "$work/out.txt" | tr '\n' ' ' || true
 echo
 errors="$(grep -c '^error:' "$work/err.txt" || true)"

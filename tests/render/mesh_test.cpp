@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "content/meshes/meshes.h"
 #include "engine/render/mesh.h"
@@ -64,6 +67,41 @@ TEST(Meshes, RegistryIdsAreNeverReusedAndUpdatesBumpTheRevision) {
     EXPECT_NE(b, a);
     EXPECT_EQ(r.get(a), nullptr);
     EXPECT_NE(r.get(b), nullptr);
+}
+
+// A level's ground comes and goes with every load: a day of loads must hold no more slots than the most
+// meshes alive at once, and still never hand out an id twice, also past a slot's last generation.
+TEST(Meshes, MeshesThatComeAndGoReuseTheirSlotsUnderNewIds) {
+    engine::MeshRegistry r;
+    MeshData one;
+    MeshBuilder(one).box(Vec3(0), Vec3(1), Vec4(1));
+    const engine::MeshId kept = r.add("kept", one);
+    std::set<engine::MeshId> seen{kept};
+    std::vector<engine::MeshId> stale;
+    constexpr int kLoads = 20000;  // more loads than a slot has generations
+    for (int load = 0; load < kLoads; ++load) {
+        engine::MeshId level[3];
+        for (int i = 0; i < 3; ++i) {
+            level[i] = r.add("ground:" + std::to_string(i), one);
+            ASSERT_NE(level[i], engine::kNoMesh);
+            ASSERT_TRUE(seen.insert(level[i]).second) << "id " << level[i] << " handed out twice, load " << load;
+        }
+        for (engine::MeshId id : level) r.remove(id);
+        if (load % 1000 == 0) stale.push_back(level[0]);
+    }
+    EXPECT_LE(r.slotCount(), 1u + 3u * 2u);
+    EXPECT_EQ(r.liveCount(), 1u);
+    EXPECT_NE(r.get(kept), nullptr);
+    EXPECT_EQ(r.find("kept"), kept);
+    for (engine::MeshId id : stale) {
+        EXPECT_EQ(r.get(id), nullptr);
+        EXPECT_FALSE(r.update(id, one));
+        EXPECT_EQ(r.name(id), "");
+    }
+    // Removing a stale id again leaves the slot's present mesh alone.
+    const engine::MeshId now = r.add("ground:0", one);
+    for (engine::MeshId id : stale) r.remove(id);
+    EXPECT_NE(r.get(now), nullptr);
 }
 
 TEST(Meshes, GroundFollowsTheHeightsWithADirtTrackOnTheRoute) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "engine/core/log.h"
 
 namespace engine {
 
@@ -97,20 +100,32 @@ void MeshBuilder::cone(const Vec3& base, float radiusBottom, float radiusTop, fl
 
 MeshId MeshRegistry::add(std::string name, MeshData data) {
     const MeshId id = add(std::move(name), Builder{});
-    Entry& e = entries_[id];
+    if (id == kNoMesh) return kNoMesh;
+    Entry& e = entries_[id & kIndexMask];
     e.bounds = data.bounds();
     e.data = std::move(data);
     return id;
 }
 
 MeshId MeshRegistry::add(std::string name, Builder build) {
-    Entry e;
+    uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else if (entries_.size() <= kIndexMask) {
+        index = static_cast<uint32_t>(entries_.size());
+        entries_.emplace_back();
+    } else {
+        log::error("meshes: more than " + std::to_string(kIndexMask) + " alive at once; '" + name +
+                   "' is not drawn");
+        return kNoMesh;
+    }
+    Entry& e = entries_[index];
     e.name = std::move(name);
     e.build = std::move(build);
     e.revision = 1;
     e.live = true;
-    entries_.push_back(std::move(e));
-    return static_cast<MeshId>(entries_.size() - 1);
+    return idOf(index, e.generation);
 }
 
 MeshId MeshRegistry::shared(std::string_view name, Builder build) {
@@ -120,13 +135,14 @@ MeshId MeshRegistry::shared(std::string_view name, Builder build) {
 
 MeshId MeshRegistry::find(std::string_view name) const {
     for (size_t i = 1; i < entries_.size(); ++i)
-        if (entries_[i].live && entries_[i].name == name) return static_cast<MeshId>(i);
+        if (entries_[i].live && entries_[i].name == name)
+            return idOf(static_cast<uint32_t>(i), entries_[i].generation);
     return kNoMesh;
 }
 
 bool MeshRegistry::update(MeshId id, MeshData data) {
     if (!contains(id)) return false;
-    Entry& e = entries_[id];
+    Entry& e = entries_[id & kIndexMask];
     e.build = nullptr;
     e.bounds = data.bounds();
     e.data = std::move(data);
@@ -135,30 +151,31 @@ bool MeshRegistry::update(MeshId id, MeshData data) {
 }
 
 void MeshRegistry::remove(MeshId id) {
-    if (id == kNoMesh || id >= entries_.size()) return;
-    Entry& e = entries_[id];
+    if (!contains(id)) return;
+    const uint32_t index = id & kIndexMask;
+    Entry& e = entries_[index];
     const MeshId far = e.far.mesh;
-    e.live = false;
-    e.data = {};
-    e.build = nullptr;
-    e.far = {};
-    e.name.clear();
+    e = Entry{};
+    e.generation = (id >> kIndexBits) + 1;
+    if (e.generation <= kMaxGeneration) freeSlots_.push_back(index);
     if (far != id) remove(far);
 }
 
 void MeshRegistry::setFarDetail(MeshId id, MeshId far, float beyond) {
     if (!contains(id) || far == id) return;
-    entries_[id].far = contains(far) ? FarDetail{far, beyond} : FarDetail{};
+    entries_[id & kIndexMask].far = contains(far) ? FarDetail{far, beyond} : FarDetail{};
 }
 
 MeshRegistry::FarDetail MeshRegistry::farDetail(MeshId id) const {
-    if (!contains(id) || !contains(entries_[id].far.mesh)) return {};
-    return entries_[id].far;
+    const Entry* e = entry(id);
+    if (!e || !contains(e->far.mesh)) return {};
+    return e->far;
 }
 
 const MeshRegistry::Entry* MeshRegistry::built(MeshId id) const {
-    if (!contains(id)) return nullptr;
-    const Entry& e = entries_[id];
+    const Entry* found = entry(id);
+    if (!found) return nullptr;
+    const Entry& e = *found;
     if (e.build) {
         Builder build = std::move(e.build);
         e.build = nullptr;
@@ -178,12 +195,15 @@ Bounds MeshRegistry::bounds(MeshId id) const {
     return e ? e->bounds : Bounds{};
 }
 
-uint32_t MeshRegistry::revision(MeshId id) const { return contains(id) ? entries_[id].revision : 0; }
+uint32_t MeshRegistry::revision(MeshId id) const {
+    const Entry* e = entry(id);
+    return e ? e->revision : 0;
+}
 
 const std::string& MeshRegistry::name(MeshId id) const {
     static const std::string none;
-    if (id == kNoMesh || id >= entries_.size()) return none;
-    return entries_[id].name;
+    const Entry* e = entry(id);
+    return e ? e->name : none;
 }
 
 size_t MeshRegistry::liveCount() const {

@@ -58,9 +58,11 @@ using MeshId = uint32_t;
 inline constexpr MeshId kNoMesh = 0;
 
 // Every mesh the renderer can draw, by id. Ids are never reused, so a stale id simply finds nothing.
-// Geometry that lives with one level (its terrain) is removed when the level goes. A mesh may be given as
-// a builder: it is built the first time its geometry or bounds are asked for (by the renderer), so a
-// headless run holds the same meshes without paying for their vertices.
+// Geometry that lives with one level (its terrain) is removed when the level goes, and its slot serves a
+// later mesh under a new id (the slot's generation is part of the id), so loading levels all day holds no
+// more slots than the most meshes alive at once. A mesh may be given as a builder: it is built the first
+// time its geometry or bounds are asked for (by the renderer), so a headless run holds the same meshes
+// without paying for their vertices.
 class MeshRegistry {
 public:
     using Builder = std::function<MeshData()>;
@@ -86,7 +88,7 @@ public:
     // No mesh when there is none (or it was removed).
     FarDetail farDetail(MeshId id) const;
 
-    bool contains(MeshId id) const { return id != kNoMesh && id < entries_.size() && entries_[id].live; }
+    bool contains(MeshId id) const { return entry(id) != nullptr; }
     // The geometry, built now if it was not yet; null for an unknown or removed id.
     const MeshData* get(MeshId id) const;
     // For culling; empty for an unknown id.
@@ -95,6 +97,8 @@ public:
     uint32_t revision(MeshId id) const;
     const std::string& name(MeshId id) const;
     size_t liveCount() const;
+    // Slots held, live or free for reuse: the most meshes alive at once (plus the few retired).
+    size_t slotCount() const { return entries_.size() - 1; }
     // Meshes whose geometry has been built.
     size_t builtCount() const;
 
@@ -106,10 +110,24 @@ private:
         mutable Builder build;  // set until built
         FarDetail far;
         uint32_t revision = 0;
+        uint32_t generation = 1;  // of the id the slot holds now
         bool live = false;
     };
+    // An id is the slot's index in its low bits and the slot's generation above them. A slot whose
+    // generation has run out is retired rather than reused, so no id is ever handed out twice.
+    static constexpr int kIndexBits = 18;
+    static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+    static constexpr uint32_t kMaxGeneration = ~MeshId{0} >> kIndexBits;
+    static MeshId idOf(uint32_t index, uint32_t generation) { return (generation << kIndexBits) | index; }
+    const Entry* entry(MeshId id) const {
+        const uint32_t index = id & kIndexMask;
+        if (index == 0 || index >= entries_.size()) return nullptr;
+        const Entry& e = entries_[index];
+        return e.live && e.generation == (id >> kIndexBits) ? &e : nullptr;
+    }
     const Entry* built(MeshId id) const;
     std::vector<Entry> entries_{1};  // index 0 is kNoMesh
+    std::vector<uint32_t> freeSlots_;
 };
 
 }  // namespace engine
