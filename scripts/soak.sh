@@ -21,7 +21,8 @@ cmake --build --preset "$build" -j "${UT_JOBS:-3}" --target undead-trail >/dev/n
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/ut-soak-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-export UT_AUDIO=null ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$PWD/tests/render/lsan_suppressions.txt:print_suppressions=0"
+# intercept_tls_get_addr=0: see tests/CMakeLists.txt (a false tracer crash at the leak check).
+export UT_AUDIO=null ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0" LSAN_OPTIONS="suppressions=$PWD/tests/render/lsan_suppressions.txt:print_suppressions=0"
 
 "build/$build/undead-trail" --headless --autoplay --scene Game --seed 7 --seconds "$seconds" --dump-state \
   --prefs "$work/prefs.db" >"$work/out.txt" 2>"$work/err.txt" &
@@ -63,6 +64,7 @@ awk -v early="$([ "$build" = release ] && echo "$wall / 10" | bc -l || echo 60)"
 grep -o '"currentLevel":[0-9]*\|"LevelsPlayed":[0-9]*\|"CurrentLevel":[0-9]*\|"Money":[0-9]*' "$work/out.txt" | tr '\n' ' ' || true
 echo
 errors="$(grep -c '^error:' "$work/err.txt" || true)"
-echo "soak: $errors error lines"
+reports="$(grep -c 'runtime error\|ERROR: ' "$work/err.txt" || true)"
+echo "soak: $errors error lines, $reports sanitizer reports"
 grep '^error:\|runtime error\|ERROR: ' "$work/err.txt" | sort | uniq -c | sort -rn | head -20 || true
-[ "$status" -eq 0 ] && [ "$errors" -eq 0 ]
+[ "$status" -eq 0 ] && [ "$errors" -eq 0 ] && [ "$reports" -eq 0 ]
