@@ -39,7 +39,8 @@ while kill -0 "$pid" 2>/dev/null; do
   now="$(status_of VmRSS)"
   if [ -n "$now" ]; then
     echo "$(echo "$(date +%s.%N) - $began" | bc) $now" >>"$work/rss.txt"
-    last_peak="$(status_of VmHWM)"
+    peak_now="$(status_of VmHWM)"
+    [ -n "$peak_now" ] && last_peak="$peak_now"
   fi
   sleep "$interval"
 done
@@ -56,8 +57,8 @@ awk -v early="$([ "$build" = release ] && echo "$wall / 10" | bc -l || echo 60)"
     if (!start) start = r[NR]
     step = NR > 20 ? NR / 20 : 1
     line = "soak: resident memory (s: MB)"
-    for (i = 1; i <= NR; i += step) line = line sprintf(" %.0f: %.0f", t[int(i)], r[int(i)] / 1024)
-    print line sprintf(" %.1f: %.0f", t[NR], r[NR] / 1024)
+    for (i = 1; i <= NR; i += step) line = line sprintf(" %.1f: %.1f", t[int(i)], r[int(i)] / 1024)
+    print line sprintf(" %.1f: %.1f", t[NR], r[NR] / 1024)
     printf "soak: resident memory %d kB %s in, %d kB at the end, peak %s kB\n", start, \
       (early == 60 ? "a minute" : "a tenth of the run"), r[NR], peak
   }' "$work/rss.txt"
