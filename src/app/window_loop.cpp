@@ -76,7 +76,14 @@ int runWindowed(engine::App& app, const WindowOptions& o) {
     app.input().setScreenSize(static_cast<int>(start.x), static_cast<int>(start.y));
     if (!app.scenes().loadNow(o.scene)) return fail("no scene named \"" + o.scene + "\"");
 
-    app.setAfterFrame([&] { drawFrame(app, renderer, window->drawableSize()); });
+    // The finished frame goes to the screen only once the next one's game update has run: the driver
+    // draws it meanwhile (a software rasteriser on a thread of its own), instead of the game waiting.
+    bool drawnNotShown = false;
+    app.setAfterFrame([&] {
+        if (drawnNotShown) window->swap();
+        drawFrame(app, renderer, window->drawableSize());
+        drawnNotShown = true;
+    });
 
     ScriptPlayer script(o.script);
     std::optional<AutoPlayer> player;
@@ -127,9 +134,9 @@ int runWindowed(engine::App& app, const WindowOptions& o) {
         const bool quit = app.input().getKeyDown("Escape") && scene && scene->name() == "MainMenu";
         const bool done = quit || (frameLimit && frames >= *frameLimit) || (timeLimit && elapsed >= *timeLimit);
         if (done && !o.screenshotPath.empty()) capture();
-        window->swap();
         if (done) break;
     }
+    if (drawnNotShown) window->swap();
     // Closed before the end: the screenshot still gets the frame as it stands.
     if (!o.screenshotPath.empty() && !captured && code == 0) {
         renderer.draw(renderer.lastDrawList());

@@ -121,6 +121,8 @@ struct Renderer::Impl {
     std::unordered_map<std::string, Picture> pictures;
     std::unordered_map<uint64_t, GpuTexture> renderTextures;
     uint64_t frames = 0;
+    bool flushInPieces = false;  // the context is a software rasteriser
+    static constexpr size_t kFlushTriangles = 4000;
     // Per-frame scratch of drawMeshes, kept to reuse its storage.
     MeshDrawPlan plan;
     std::vector<size_t> firstInstance;  // per plan draw, into `instances`
@@ -367,8 +369,12 @@ struct Renderer::Impl {
                                       reinterpret_cast<const void*>(base + offsetof(InstanceData, tint)));
                 glDrawArraysInstanced(GL_TRIANGLES, 0, m->vertexCount, static_cast<GLsizei>(count));
                 ++stats.drawCalls;
+                const size_t before = stats.triangles;
                 stats.triangles += static_cast<size_t>(m->vertexCount / 3) * count;
                 stats.instances += count;
+                // A software rasteriser renders what has been flushed on its own thread while this one
+                // goes on setting up the rest; a tiling GPU would pay for every flush, so only there.
+                if (flushInPieces && before / kFlushTriangles != stats.triangles / kFlushTriangles) glFlush();
             }
         }
     }
@@ -492,6 +498,10 @@ bool Renderer::init(const std::string& contentDir, std::string& error) {
         error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
         return false;
     }
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string rendererName = name ? name : "";
+    impl->flushInPieces = rendererName.find("llvmpipe") != std::string::npos ||
+                          rendererName.find("softpipe") != std::string::npos;
     impl_ = std::move(impl);
     return true;
 }
@@ -538,6 +548,8 @@ void Renderer::draw(const DrawList& list) {
     g.drawUi(list, stats_);
     glBindVertexArray(0);
     glUseProgram(0);
+    // Handed over now, the frame is drawn while the game works out the next one.
+    glFlush();
 
     if (++g.frames % 120 == 0) {
         if (list.meshes) g.sweepMeshes(*list.meshes);
