@@ -28,7 +28,8 @@ export UT_AUDIO=null ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0" LSAN
   --prefs "$work/prefs.db" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 
-# The release build plays 30 minutes in seconds, so it is sampled more often.
+# The release build plays 30 minutes in seconds, so it is sampled more often. The kernel's high-water mark
+# lags behind the resident size, so the peak is the larger of it and the samples.
 interval=2
 [ "$build" = release ] && interval=0.1
 status_of() { awk -v key="$1" '$1 == key ":" {print $2}' "/proc/$pid/status" 2>/dev/null || true; }
@@ -50,7 +51,7 @@ wall="$(echo "$(date +%s.%N) - $began" | bc)"
 
 echo "soak: $seconds s of game time on the $build build in $(printf '%.1f' "$wall") s, exit $status"
 awk -v early="$([ "$build" = release ] && echo "$wall / 10" | bc -l || echo 60)" -v peak="${last_peak:-?}" '
-  { t[NR] = $1; r[NR] = $2 }
+  { t[NR] = $1; r[NR] = $2; if (peak == "?" || $2 > peak + 0) peak = $2 }
   !start && $1 >= early { start = $2 }
   END {
     if (NR == 0) { print "soak: no memory samples"; exit }
