@@ -119,14 +119,15 @@ private:
     void attachComponent(std::unique_ptr<Component> c, bool ticksFrame, bool ticksPhysics);
 
     Scene* scene_;
+    // What a frame's walks up and down the tree read, next to the transform.
+    GameObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    bool activeSelf_ = true;
+    bool destroying_ = false;
     Transform transform_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
-    bool activeSelf_ = true;
-    bool destroying_ = false;
-    GameObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -67,14 +67,17 @@ public:
 
     // The world placement of this transform and everything under it is out of date.
     void markDirty();
+    // Whether the world placement is worked out already, so reading it costs nothing.
+    bool worldKnown() const { return !dirty_; }
 
 private:
+    // The pose first, then the matrix, the inverse last: most readers want the first two.
     struct World {
-        Mat4 matrix{1.0f};
-        Mat4 inverse{1.0f};
         Vec3 position{0.0f};
         Quat rotation{kIdentityQuat};
         Vec3 scale{1.0f};
+        Mat4 matrix{1.0f};
+        Mat4 inverse{1.0f};
     };
     const World& world() const {
         if (dirty_) refresh();
@@ -83,12 +86,12 @@ private:
     void refresh() const;
 
     GameObject* owner_;
-    Vec3 localPosition_{0.0f};
-    Quat localRotation_{kIdentityQuat};
-    Vec3 localScale_{1.0f};
     // A dirty transform's children are all dirty too, so marking stops at the first one that already is.
     mutable bool dirty_ = true;
     mutable bool inverseDirty_ = true;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{kIdentityQuat};
+    Vec3 localScale_{1.0f};
     mutable World world_;
 };
 

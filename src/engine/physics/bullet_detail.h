@@ -26,6 +26,15 @@ enum ObjectKind : int { kLooseCollider = 1, kBody = 2 };
 // Its second user index: how it takes part in pairs, kept with the object so that the broadphase's many
 // overlap checks in a crowd reject most pairs without reaching the components.
 enum PairRole : int { kRoleVolume = 1, kRoleMoving = 2, kRoleDynamic = 4 };
+// Whether two objects whose roles together are `roles` may pair at all.
+inline bool rolesMayPair(int roles) {
+    return (roles & kRoleDynamic) || ((roles & kRoleVolume) && (roles & kRoleMoving));
+}
+// The roles ride in the broadphase proxy's filter group too, so the broadphase rejects a crowd's pairs from
+// the proxies it holds, without reaching the objects. Every other group bit stays set, as for any object.
+constexpr int kRoleShift = 8;
+inline int filterGroupFor(int roles) { return (btBroadphaseProxy::AllFilter & ~(7 << kRoleShift)) | (roles << kRoleShift); }
+inline int rolesOfGroup(int group) { return (group >> kRoleShift) & 7; }
 
 // An object's world placement as last seen, to notice when game code moved it.
 struct Pose {
@@ -43,7 +52,7 @@ struct ColliderState {
     PhysicsWorld* world = nullptr;   // while registered
     std::vector<float> heights;      // heightfield samples; outlive the shape that points at them
     std::unique_ptr<btCollisionShape> shape;  // null while there is nothing to collide (terrain not built)
-    std::unique_ptr<btCollisionObject> object;  // used while the collider is not part of a body
+    std::unique_ptr<btCollisionObject> object;  // used while the collider is not part of a body; made on first use
     RigidBody* body = nullptr;       // the body it moves with, if any
     bool inCompound = false;         // part of body's shape
     bool objectInWorld = false;      // `object` is in the Bullet world
@@ -60,6 +69,16 @@ struct ColliderState {
     Vec3 unitInertia{0.0f};          // diagonal inertia for a mass of 1
 };
 
+// Where a compound part is read from each step: kept with the body, so following its parts touches their
+// transforms and nothing else. Valid until the body is rebuilt, which any change of a part's parent, shape
+// or centre does.
+struct PartLink {
+    const Transform* transform = nullptr;
+    const Transform* parent = nullptr;  // null on the body's own object or a part at the scene root
+    Vec3 center{0.0f};
+    bool own = false;                   // on the body's own object: moves with the body
+};
+
 struct BodyState {
     PhysicsWorld* world = nullptr;   // while registered
     std::unique_ptr<btCompoundShape> compound;
@@ -68,6 +87,7 @@ struct BodyState {
     std::vector<Collider*> members;    // every registered collider that reports this body, loose ones too
     std::vector<Vec3> partPositions;   // each collider's shape centre in the object's frame, as last built
     std::vector<Quat> partRotations;
+    std::vector<PartLink> links;       // parallel to colliders
     bool direct = false;               // the one collider's shape is the body's shape (no compound)
     Vec3 comOffset{0.0f};              // centre of mass in the object's frame (unscaled)
     Pose written;                      // object pose after the last write-back or push
@@ -132,6 +152,10 @@ struct PhysicsWorld::Impl {
     Vec3 gravity{0.0f, -9.81f, 0.0f};
 
     std::vector<Collider*> colliders;  // registered
+    // Parallel to colliders: whether the step must look at it at all (a mover's capsule, or a loose collider
+    // in the Bullet world). Compound parts are followed through their bodies.
+    std::vector<uint8_t> watched;
+    uint64_t hierarchySeen = 0;        // the scene's hierarchy version when parents were last checked
     std::vector<RigidBody*> bodies;    // registered
     // Loose colliders placed since the Bullet world was last used. A template's parts are placed loose and
     // then taken by the body built after them; waiting keeps them from entering and leaving Bullet's tree.

@@ -32,9 +32,6 @@ float checkedLength(float value, float previous, const Component& c, const char*
 Collider::Collider(Shape shape, CharacterMover* mover)
     : shape_(shape), mover_(mover), state_(std::make_unique<ColliderState>()) {
     state_->id = gNextColliderId++;
-    state_->object = std::make_unique<btCollisionObject>();
-    state_->object->setUserIndex(kLooseCollider);
-    state_->object->setUserPointer(this);
 }
 
 Collider::~Collider() {

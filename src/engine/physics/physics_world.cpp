@@ -271,24 +271,30 @@ struct ParentPlacement {
     Vec3 scale{1.0f};
 };
 
-Pose poseUnder(const GameObject& o, ParentPlacement& seen) {
-    const GameObject* p = o.parent();
-    if (!p) return poseOf(o);
-    if (p != seen.parent) {
-        const Transform& pt = p->transform();
-        seen = {p, pt.worldMatrix(), pt.rotation(), pt.lossyScale()};
-    }
-    const Transform& t = o.transform();
+// The world pose of a transform below `parent` (its parent), in Transform's own operations: a placement
+// already worked out is read as it stands, else it is made from the parent's, seen once per parent.
+Pose poseBelow(const Transform& t, const Transform* parent, ParentPlacement& seen) {
+    if (t.worldKnown()) return Pose{t.position(), t.rotation(), t.lossyScale()};
+    if (!parent) return poseOf(t.gameObject());
+    if (&parent->gameObject() != seen.parent) seen = {&parent->gameObject(), parent->worldMatrix(), parent->rotation(), parent->lossyScale()};
     return Pose{Vec3(seen.matrix * Vec4(t.localPosition(), 1.0f)), glm::normalize(seen.rotation * t.localRotation()),
                 seen.scale * t.localScale()};
 }
 
+Pose poseUnder(const GameObject& o, ParentPlacement& seen) {
+    const GameObject* p = o.parent();
+    return poseBelow(o.transform(), p ? &p->transform() : nullptr, seen);
+}
+
 // A body part's shape centre and rotation in the body's frame: in the body's axes, at the world's scale.
-void partInBody(const Collider& c, const Pose& bp, ParentPlacement& seen, Vec3& position, Quat& rotation) {
-    const Pose cp = poseUnder(c.gameObject(), seen);
-    const Quat inv = glm::inverse(bp.rotation);
-    position = inv * (cp.position + cp.rotation * (c.center() * cp.scale) - bp.position);
+// `inv` is the inverse of the body's rotation.
+void partFromPose(const Pose& cp, Vec3 center, const Pose& bp, const Quat& inv, Vec3& position, Quat& rotation) {
+    position = inv * (cp.position + cp.rotation * (center * cp.scale) - bp.position);
     rotation = glm::normalize(inv * cp.rotation);
+}
+
+void partInBody(const Collider& c, const Pose& bp, ParentPlacement& seen, Vec3& position, Quat& rotation) {
+    partFromPose(poseUnder(c.gameObject(), seen), c.center(), bp, glm::inverse(bp.rotation), position, rotation);
 }
 
 btTransform bodyTransform(const BodyState& bs, const Pose& p) {
@@ -316,6 +322,7 @@ void notifyComponents(const Ref<GameObject>& target, const auto& call) {
 }  // namespace
 
 bool physics_detail::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if (!rolesMayPair(rolesOfGroup(p0->m_collisionFilterGroup | p1->m_collisionFilterGroup))) return false;
     return impl->pairAllowed(static_cast<const btCollisionObject*>(p0->m_clientObject),
                              static_cast<const btCollisionObject*>(p1->m_clientObject));
 }
@@ -364,8 +371,7 @@ bool PhysicsWorld::Impl::layersCollide(unsigned maskA, unsigned maskB) const {
 bool PhysicsWorld::Impl::pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
     // Called for every pair of overlapping bounds the broadphase finds, so the cheap rules go first: the
     // roles kept on the objects reject what only moves by code and meets no trigger volume.
-    const int roles = a->getUserIndex2() | b->getUserIndex2();
-    if (!(roles & kRoleDynamic) && (!(roles & kRoleVolume) || !(roles & kRoleMoving))) return false;
+    if (!rolesMayPair(a->getUserIndex2() | b->getUserIndex2())) return false;
     const Side sa = sideOf(a);
     const Side sb = sideOf(b);
     if (sa.body && sa.body == sb.body) return false;  // parts of one body
@@ -521,6 +527,12 @@ void PhysicsWorld::Impl::insertPending() {
         s.pendingIndex = -1;
         s.pose = poseOf(c->gameObject());
         if (c->shape() != Collider::Shape::Terrain && !(s.pose.scale == s.shapeScale)) buildShape(*c);  // rescaled
+        if (!s.object) {
+            // Made the first time it is needed: a body's parts never are, and a crowd has thousands.
+            s.object = std::make_unique<btCollisionObject>();
+            s.object->setUserIndex(kLooseCollider);
+            s.object->setUserPointer(c);
+        }
         s.object->setCollisionShape(s.shape.get());
         int flags = s.object->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
         s.object->setCollisionFlags(c->isTrigger() ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE : flags);
@@ -530,8 +542,9 @@ void PhysicsWorld::Impl::insertPending() {
         s.object->setInterpolationWorldTransform(t);
         s.object->setUserIndex2((c->isTrigger() && !c->mover() ? kRoleVolume : 0) |
                                 (s.body || c->mover() ? kRoleMoving : 0));
-        world->addCollisionObject(s.object.get(), kAllFilter, kAllFilter);
+        world->addCollisionObject(s.object.get(), filterGroupFor(s.object->getUserIndex2()), kAllFilter);
         s.objectInWorld = true;
+        watched[static_cast<size_t>(s.index)] = 1;
     }
     pending.clear();
 }
@@ -592,9 +605,15 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     bs.direct = direct;
     bs.partPositions.clear();
     bs.partRotations.clear();
+    bs.links.clear();
     for (auto& part : parts) {
         bs.partPositions.push_back(part.position);
         bs.partRotations.push_back(part.rotation);
+    }
+    for (const Collider* c : bs.colliders) {
+        const GameObject& o = c->gameObject();
+        bs.links.push_back({&o.transform(), o.parent() ? &o.parent()->transform() : nullptr, c->center(),
+                            &o == &b.gameObject()});
     }
     // Diagonal inertia about the centre of mass: each part's own, plus the parallel-axis term.
     Vec3 inertia(0.0f);
@@ -640,7 +659,7 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     rb.setCcdMotionThreshold(bs.ccd ? minInner : 0.0f);
     rb.setCcdSweptSphereRadius(bs.ccd ? 0.9f * minInner : 0.0f);
     bs.written = bp;
-    if (wasInWorld) world->addRigidBody(&rb, kAllFilter, kAllFilter);
+    if (wasInWorld) world->addRigidBody(&rb, filterGroupFor(rb.getUserIndex2()), kAllFilter);
 }
 
 void PhysicsWorld::Impl::followParts(RigidBody& b, const Pose& bp) {
@@ -648,12 +667,15 @@ void PhysicsWorld::Impl::followParts(RigidBody& b, const Pose& bp) {
     BodyState& bs = b.detail();
     bool moved = false;
     ParentPlacement seen;
-    for (size_t i = 0; i < bs.colliders.size(); ++i) {
-        const Collider& c = *bs.colliders[i];
-        if (&c.gameObject() == &b.gameObject()) continue;
+    const Quat inv = glm::inverse(bp.rotation);
+    const size_t n = bs.links.size();
+    for (size_t i = 0; i < n; ++i) {
+        const PartLink& link = bs.links[i];
+        if (i + 1 < n) __builtin_prefetch(bs.links[i + 1].transform);
+        if (link.own) continue;
         Vec3 position;
         Quat rotation;
-        partInBody(c, bp, seen, position, rotation);
+        partFromPose(poseBelow(*link.transform, link.parent, seen), link.center, bp, inv, position, rotation);
         // Rounding in the world placement is no movement.
         if (glm::length(position - bs.partPositions[i]) < 1e-4f &&
             std::fabs(glm::dot(rotation, bs.partRotations[i])) > 1.0f - 1e-7f)
@@ -680,6 +702,7 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
     s.world = &owner;
     s.index = static_cast<int>(colliders.size());
     colliders.push_back(&c);
+    watched.push_back(c.mover() != nullptr);
     s.parentSeen = c.gameObject().parent();
     buildShape(c);
     place(c);
@@ -692,6 +715,8 @@ void PhysicsWorld::Impl::removeCollider(Collider& c) {
     colliders[s.index] = colliders.back();
     colliders[s.index]->detail().index = s.index;
     colliders.pop_back();
+    watched[static_cast<size_t>(s.index)] = watched.back();
+    watched.pop_back();
     s.world = nullptr;
     s.index = -1;
     s.shape.reset();
@@ -733,7 +758,7 @@ void PhysicsWorld::Impl::addBody(RigidBody& b) {
         place(*c, &b);
     }
     rebuildBody(b);
-    world->addRigidBody(bs.body.get(), kAllFilter, kAllFilter);
+    world->addRigidBody(bs.body.get(), filterGroupFor(bs.body->getUserIndex2()), kAllFilter);
     bs.inWorld = true;
 }
 
@@ -762,7 +787,12 @@ void PhysicsWorld::Impl::removeBody(RigidBody& b) {
 void PhysicsWorld::Impl::bodyChanged(RigidBody& b) { rebuildBody(b); }
 
 void PhysicsWorld::Impl::pushTransforms(bool countIdle) {
+    // Parents only change by re-parenting, which the scene counts: most steps need not look at them.
+    const uint64_t hierarchy = owner.scene().hierarchyVersion();
+    const bool parentsMayHaveChanged = hierarchy != hierarchySeen;
+    hierarchySeen = hierarchy;
     for (size_t i = 0; i < colliders.size(); ++i) {
+        if (!parentsMayHaveChanged && !watched[i]) continue;
         Collider& c = *colliders[i];
         ColliderState& s = c.detail();
         if (const GameObject* parent = c.gameObject().parent(); parent != s.parentSeen) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
-#include <unordered_map>
 
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
@@ -166,45 +165,92 @@ const T* firstOf(Scene& scene, F&& take) {
     return nullptr;
 }
 
-// Drops the instances the camera cannot see: outside the view, or so deep in the fog that nothing of
+// Leaves out the instances the camera cannot see: outside the view, or so deep in the fog that nothing of
 // them shows. The GPU would clip them anyway, but only after shading every vertex.
-void cullBatches(DrawList& out) {
-    const Mat4 m = out.projection * out.view;
-    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
-    Vec4 planes[6] = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
-                      row(3) - row(1), row(3) + row(2), row(3) - row(2)};
-    for (Vec4& p : planes) p /= glm::length(Vec3(p));
-    // Past this distance the fog leaves less than one step of 255 of the object's own colour.
-    const float fogReach = out.lighting.fog && out.lighting.fogDensity > 0.0f ? 2.36f / out.lighting.fogDensity : 1e30f;
+class ViewCull {
+public:
+    explicit ViewCull(const DrawList& out) : cameraPosition_(out.cameraPosition) {
+        const Mat4 m = out.projection * out.view;
+        auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+        const Vec4 planes[6] = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+                                row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+        for (int i = 0; i < 6; ++i) planes_[i] = planes[i] / glm::length(Vec3(planes[i]));
+        // Past this distance the fog leaves less than one step of 255 of the object's own colour.
+        fogReach_ = out.lighting.fog && out.lighting.fogDensity > 0.0f ? 2.36f / out.lighting.fogDensity : 1e30f;
+    }
 
+    bool visible(const Mat4& model, const Bounds& local) const {
+        const Vec3 c{model * Vec4(local.center, 1.0f)};
+        const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+        const float r = local.radius * scale;
+        bool seen = glm::length(c - cameraPosition_) - r <= fogReach_;
+        for (const Vec4& p : planes_) seen = seen && glm::dot(Vec3(p), c) + p.w >= -r;
+        return seen;
+    }
+
+private:
+    Vec3 cameraPosition_;
+    Vec4 planes_[6];
+    float fogReach_;
+};
+
+// Every enabled renderer of a mesh that exists, batched by mesh in the order the meshes are first met, the
+// ones out of view left out. Batch storage is kept from the last build, so a steady frame allocates nothing.
+void collectBatches(Scene& scene, DrawList& out) {
     const MeshRegistry& meshes = *out.meshes;
-    size_t kept = 0;
-    for (MeshBatch& b : out.batches) {
-        const Bounds local = meshes.bounds(b.mesh);
-        size_t n = 0;
-        for (size_t i = 0; i < b.instances.size(); ++i) {
-            const Mat4& model = b.instances[i].model;
-            const Vec3 c{model * Vec4(local.center, 1.0f)};
-            const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-            const float r = local.radius * scale;
-            bool visible = glm::length(c - out.cameraPosition) - r <= fogReach;
-            for (const Vec4& p : planes) visible = visible && glm::dot(Vec3(p), c) + p.w >= -r;
-            if (!visible) {
-                ++out.culled;
+    const ViewCull cull(out);
+    std::vector<DrawList::MeshSlot>& slots = out.meshSlots;
+    const std::vector<MeshRenderer*>& renderers = Members<MeshRenderer>::of(scene).all();
+    const size_t n = renderers.size();
+    for (size_t i = 0; i < n; ++i) {
+        // The renderers, their objects and their transforms lie all over the heap: ask for them early.
+        if (i + 8 < n) __builtin_prefetch(renderers[i + 8]);
+        if (i + 4 < n) __builtin_prefetch(&renderers[i + 4]->gameObject().transform());
+        const MeshRenderer* mr = renderers[i];
+        const MeshId id = mr->mesh;
+        if (id >= slots.size()) slots.resize(id + 1);
+        DrawList::MeshSlot& slot = slots[id];
+        if (slot.batch == -1) {
+            if (!meshes.get(id)) {
+                slot.batch = -2;
+                out.meshesSeen.push_back(id);
                 continue;
             }
-            b.instances[n] = b.instances[i];
-            b.owners[n] = b.owners[i];
-            ++n;
+            slot.batch = static_cast<int>(out.batches.size());
+            slot.bounds = meshes.bounds(id);
+            out.meshesSeen.push_back(id);
+            MeshBatch& b = out.batches.emplace_back();
+            if (!out.spareBatches.empty()) {
+                b = std::move(out.spareBatches.back());
+                out.spareBatches.pop_back();
+            }
+            b.mesh = id;
+            b.revision = meshes.revision(id);
         }
-        b.instances.resize(n);
-        b.owners.resize(n);
-        if (n > 0) {
-            if (&out.batches[kept] != &b) out.batches[kept] = std::move(b);
-            ++kept;
+        if (slot.batch < 0) continue;
+        const GameObject& obj = mr->gameObject();
+        const Mat4& model = obj.transform().worldMatrix();
+        if (!cull.visible(model, slot.bounds)) {
+            ++out.culled;
+            continue;
         }
+        MeshBatch& batch = out.batches[static_cast<size_t>(slot.batch)];
+        batch.instances.push_back({model, mr->tint});
+        batch.owners.push_back(&obj);
     }
-    out.batches.resize(kept);
+    for (MeshId id : out.meshesSeen) slots[id].batch = -1;
+    out.meshesSeen.clear();
+    // Meshes whose every instance is out of view take no draw.
+    size_t kept = 0;
+    for (size_t i = 0; i < out.batches.size(); ++i) {
+        if (out.batches[i].instances.empty()) continue;
+        if (kept != i) std::swap(out.batches[kept], out.batches[i]);
+        ++kept;
+    }
+    while (out.batches.size() > kept) {
+        out.spareBatches.push_back(std::move(out.batches.back()));
+        out.batches.pop_back();
+    }
 }
 
 }  // namespace
@@ -239,6 +285,7 @@ void DrawList::clear() {
     for (MeshBatch& b : batches) {
         b.instances.clear();
         b.owners.clear();
+        spareBatches.push_back(std::move(b));
     }
     batches.clear();
     particles.clear();
@@ -289,30 +336,11 @@ void buildDrawList(Scene& scene, Vec2 screenSize, DrawList& out) {
     out.screenSize = screenSize;
     if (!hasArea(screenSize)) return;
 
-    // The members, not the scene: the camera, the lights and the mesh renderers.
+    // The members, not the scene: the camera, the lights and, once the view is known, the mesh renderers.
     const Camera* camera = firstOf<Camera>(scene, [](const Camera& c) { return c.gameObject().compareTag("MainCamera"); });
     const GameObject* cameraObj = camera ? &camera->gameObject() : nullptr;
     const DirectionalLight* sun = firstOf<DirectionalLight>(scene, [](const DirectionalLight&) { return true; });
     const SpotLight* spot = firstOf<SpotLight>(scene, [](const SpotLight&) { return true; });
-    const MeshRegistry& meshes = *out.meshes;
-    if (cameraObj) {
-        std::unordered_map<MeshId, size_t> batchIndex;
-        for (const MeshRenderer* mr : Members<MeshRenderer>::of(scene).all()) {
-            if (!meshes.get(mr->mesh)) continue;
-            auto [it, added] = batchIndex.try_emplace(mr->mesh, out.batches.size());
-            if (added) {
-                MeshBatch b;
-                b.mesh = mr->mesh;
-                b.revision = meshes.revision(mr->mesh);
-                out.batches.push_back(std::move(b));
-            }
-            MeshBatch& batch = out.batches[it->second];
-            const GameObject& obj = mr->gameObject();
-            batch.instances.push_back({obj.transform().worldMatrix(), mr->tint});
-            batch.owners.push_back(&obj);
-        }
-    }
-
     const RenderSettings defaults;
     const RenderSettings* settings = scene.system<RenderSettings>();
     if (!settings) settings = &defaults;
@@ -360,11 +388,7 @@ void buildDrawList(Scene& scene, Vec2 screenSize, DrawList& out) {
         out.view = viewMatrixFor(out.cameraPosition, t.rotation());
         out.projection = projectionFor(fov, screenSize.x / screenSize.y, out.nearClip, out.farClip);
         if (const auto* particles = scene.system<ParticleBuffer>()) out.particles = particles->particles;
-        cullBatches(out);
-    } else {
-        // Nothing to look through: the 3D part is not drawn at all.
-        for (MeshBatch& b : out.batches) b.instances.clear();
-        out.batches.clear();
+        collectBatches(scene, out);  // with nothing to look through, the 3D part is not drawn at all
     }
 
     // Glyphs placed before the atlas had to be emptied are stale; lay the UI out again once.

@@ -112,6 +112,15 @@ struct DrawList {
     std::vector<std::string> pictures;  // picture names the UI uses, by UiDraw::picture
     std::vector<std::shared_ptr<const RenderTexture>> textures;  // render textures the UI shows, by UiDraw::texture
 
+    // Working storage of the build, kept so that the next build of the same list reuses it.
+    std::vector<MeshBatch> spareBatches;
+    struct MeshSlot {
+        int batch = -1;  // in `batches` during a build; -1 not met yet, -2 no such mesh
+        Bounds bounds;
+    };
+    std::vector<MeshSlot> meshSlots;  // by mesh id
+    std::vector<MeshId> meshesSeen;
+
     void clear();
     // Draw calls this list takes: the sky, one per batch, one for the particles, one per UI stretch.
     int drawCalls() const;
