@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 
 namespace engine {
 
@@ -67,6 +69,48 @@ float lastKeyTime(const std::vector<Key>& keys, float t) {
     return keys.empty() ? t : std::max(t, keys.back().time);
 }
 
+template <class Key>
+bool sameKeys(const std::vector<Key>& a, const std::vector<Key>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Key& x, const Key& y) { return x.time == y.time && x.value == y.value; });
+}
+bool sameTrack(const KeyedTrack& a, const KeyedTrack& b) {
+    return a.path == b.path && sameKeys(a.position, b.position) && sameKeys(a.rotation, b.rotation) &&
+           sameKeys(a.scale, b.scale);
+}
+bool sameClip(const KeyedClip& a, const KeyedClip& b) {
+    return a.name == b.name && a.length == b.length && a.loop == b.loop && a.interpolation == b.interpolation &&
+           std::equal(a.tracks.begin(), a.tracks.end(), b.tracks.begin(), b.tracks.end(), sameTrack);
+}
+
+// One copy of each clip per scene. A crowd's animators are given the same clips one by one; shared, the
+// keys a frame samples stay in a few cache lines instead of one copy per animator all over the heap.
+class ClipShelf : public SceneSystem {
+public:
+    static ClipShelf& of(Scene& scene) {
+        if (auto* s = scene.system<ClipShelf>()) return *s;
+        return scene.addSystem(std::make_unique<ClipShelf>());
+    }
+    std::shared_ptr<const KeyedClip> share(KeyedClip clip) {
+        std::vector<std::weak_ptr<const KeyedClip>>& same = byName_[clip.name];
+        for (auto it = same.begin(); it != same.end();) {
+            std::shared_ptr<const KeyedClip> held = it->lock();
+            if (!held) {
+                it = same.erase(it);  // every animator that had it is gone
+                continue;
+            }
+            if (sameClip(*held, clip)) return held;
+            ++it;
+        }
+        auto made = std::make_shared<const KeyedClip>(std::move(clip));
+        same.push_back(made);
+        return made;
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<std::weak_ptr<const KeyedClip>>> byName_;
+};
+
 }  // namespace
 
 // --- set-up ---
@@ -91,11 +135,16 @@ void Animator::addState(AnimatorState state) {
                    "\" has a speed that is not a number; using 1");
         state.speed = 1.0f;
     }
+    std::shared_ptr<const KeyedClip> shared = ClipShelf::of(scene()).share(std::move(state.clip));
+    state.clip = KeyedClip{};
     const int i = indexOf(state.name);
-    if (i >= 0)
+    if (i >= 0) {
         states_[static_cast<size_t>(i)] = std::move(state);
-    else
+        clips_[static_cast<size_t>(i)] = std::move(shared);
+    } else {
         states_.push_back(std::move(state));
+        clips_.push_back(std::move(shared));
+    }
     bound_ = false;
 }
 
@@ -162,7 +211,7 @@ void Animator::bind() {
     // Targets already known keep the rest pose they had when first seen, not the pose animated since.
     trackTargets_.assign(states_.size(), {});
     for (size_t s = 0; s < states_.size(); ++s) {
-        for (const KeyedTrack& track : states_[s].clip.tracks) {
+        for (const KeyedTrack& track : clips_[s]->tracks) {
             int found = -1;
             for (size_t i = 0; i < targets_.size(); ++i)
                 if (targets_[i].path == track.path) found = static_cast<int>(i);
@@ -177,7 +226,7 @@ void Animator::bind() {
                     t.restScale = o->transform().localScale();
                 } else {
                     reportOnce("path:" + track.path, "has no object \"" + track.path + "\" for clip \"" +
-                                                         states_[s].clip.name + "\"; that track is skipped");
+                                                         clips_[s]->name + "\"; that track is skipped");
                 }
                 targets_.push_back(std::move(t));
                 found = static_cast<int>(targets_.size() - 1);
@@ -227,7 +276,7 @@ void Animator::started() {
 
 // --- playback ---
 
-float Animator::lengthOf(int state) const { return states_[static_cast<size_t>(state)].clip.length; }
+float Animator::lengthOf(int state) const { return clipOf(state).length; }
 
 float Animator::speedOf(int state) const {
     const AnimatorState& s = states_[static_cast<size_t>(state)];
@@ -343,7 +392,7 @@ void Animator::restPose(std::vector<Pose>& out) const {
 }
 
 void Animator::samplePose(int s, float time, std::vector<Pose>& out) const {
-    const KeyedClip& clip = states_[static_cast<size_t>(s)].clip;
+    const KeyedClip& clip = clipOf(s);
     float t = 0.0f;
     if (clip.length > 0.0f) {
         if (clip.loop) {
@@ -364,6 +413,13 @@ void Animator::samplePose(int s, float time, std::vector<Pose>& out) const {
 }
 
 void Animator::applyPose() {
+    // A crowd's limbs lie all over the heap: ask for their transforms now, and sample while they come.
+    for (const Target& t : targets_)
+        if (GameObject* o = t.object.get()) {
+            const char* at = reinterpret_cast<const char*>(&o->transform());
+            __builtin_prefetch(at, 1);
+            __builtin_prefetch(at + 64, 1);
+        }
     if (fadeFromSnapshot_) {
         pose_ = snapshot_;
     } else {
@@ -436,7 +492,7 @@ std::string_view Animator::currentStateName() const {
 }
 
 std::string_view Animator::currentClipName() const {
-    return current_ >= 0 ? std::string_view(states_[static_cast<size_t>(current_)].clip.name) : std::string_view();
+    return current_ >= 0 ? std::string_view(clipOf(current_).name) : std::string_view();
 }
 
 std::string_view Animator::nextStateName() const {

@@ -1,6 +1,7 @@
 #pragma once
 // A state machine of keyframed clips over named descendants: the horse's gaits, the zombies' walk and
 // attacks. One layer (layer 0): one state plays, or two while a cross-fade runs.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,7 +173,11 @@ private:
     void samplePose(int s, float time, std::vector<Pose>& out) const;
     void applyPose();
 
-    std::vector<AnimatorState> states_;
+    const KeyedClip& clipOf(int state) const { return *clips_[static_cast<size_t>(state)]; }
+
+    std::vector<AnimatorState> states_;  // their clips moved to clips_
+    // Per state: its clip, shared with every animator of the scene that was given the same one.
+    std::vector<std::shared_ptr<const KeyedClip>> clips_;
     std::vector<AnimatorTransition> transitions_;
     std::vector<Parameter> parameters_;
 

@@ -9,6 +9,8 @@ namespace engine {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-9;
+// How far ahead a tick loop asks for the next component's memory: a crowd's components are far apart.
+constexpr size_t kTickLookahead = 4;
 }
 
 Scene::Scene(App& app, std::string name, int buildIndex) : app_(&app), name_(std::move(name)), buildIndex_(buildIndex) {}
@@ -139,6 +141,7 @@ void Scene::physicsTick(float h) {
     ++tickDepth_;
     size_t n = physicsTickers_.size();
     for (size_t i = 0; i < n; ++i) {
+        if (i + kTickLookahead < n) __builtin_prefetch(physicsTickers_[i + kTickLookahead]);
         Component* c = physicsTickers_[i];
         if (c && c->startedCalled_ && c->liveEnabled_ && !c->destroying_) c->physicsTick(h);
     }
@@ -155,6 +158,7 @@ void Scene::frameTick(float dt) {
     ++tickDepth_;
     size_t n = frameTickers_.size();
     for (size_t i = 0; i < n; ++i) {
+        if (i + kTickLookahead < n) __builtin_prefetch(frameTickers_[i + kTickLookahead]);
         Component* c = frameTickers_[i];
         if (c && c->startedCalled_ && c->liveEnabled_ && !c->destroying_) c->frameTick(dt);
     }

@@ -669,9 +669,9 @@ void PhysicsWorld::Impl::followParts(RigidBody& b, const Pose& bp) {
     ParentPlacement seen;
     const Quat inv = glm::inverse(bp.rotation);
     const size_t n = bs.links.size();
+    for (const PartLink& link : bs.links) __builtin_prefetch(link.transform);
     for (size_t i = 0; i < n; ++i) {
         const PartLink& link = bs.links[i];
-        if (i + 1 < n) __builtin_prefetch(bs.links[i + 1].transform);
         if (link.own) continue;
         Vec3 position;
         Quat rotation;
@@ -806,7 +806,14 @@ void PhysicsWorld::Impl::pushTransforms(bool countIdle) {
         else if (countIdle && s.awake && ++s.idleSteps >= kIdleStepsToSleep) setAwake(s, false);
     }
     insertPending();
-    for (RigidBody* b : bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        // Each body is a few objects far apart: ask for the next ones' early.
+        if (i + 4 < bodies.size()) __builtin_prefetch(bodies[i + 4]);
+        if (i + 2 < bodies.size()) {
+            __builtin_prefetch(&bodies[i + 2]->detail());
+            __builtin_prefetch(&bodies[i + 2]->gameObject().transform());
+        }
+        RigidBody* b = bodies[i];
         BodyState& bs = b->detail();
         btRigidBody& rb = *bs.body;
         Pose p = poseOf(b->gameObject());
