@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <utility>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/synth.h"
@@ -75,6 +76,14 @@ Samples swish(Noise& n, float fromHz, float toHz, float q, float seconds) {
         const float bell = std::sin(kPi * t / seconds);
         out[i] = bp.process(n.white()) * bell * bell;
     }
+    return out;
+}
+
+// A one-shot's last steps: cut to its length, soften its ends, set its peak.
+Samples finished(Samples out, float seconds, float peak, float edge = 0.002f) {
+    out.resize(sampleCount(seconds));
+    fadeEdges(out, edge);
+    normalize(out, peak);
     return out;
 }
 
@@ -315,10 +324,7 @@ Samples gunshot(uint32_t seed, const ShotParams& p) {
 Samples dryFire(uint32_t seed) {
     Noise n(seed);
     Samples out = metalClick(n, 2600.0f, 0.8f, 0.012f);
-    out.resize(sampleCount(0.12f));
-    fadeEdges(out, 0.002f);
-    normalize(out, 0.8f);
-    return out;
+    return finished(std::move(out), 0.12f, 0.8f);
 }
 
 Samples magOut(uint32_t seed) {
@@ -327,10 +333,7 @@ Samples magOut(uint32_t seed) {
     mix(out, metalClick(n, 3200.0f, 0.6f, 0.01f));
     mix(out, swish(n, 2800.0f, 1600.0f, 2.0f, 0.14f), 0.4f, 0.03f);
     mix(out, metalClick(n, 1400.0f, 0.8f, 0.025f), 1.0f, 0.2f);
-    out.resize(sampleCount(0.34f));
-    fadeEdges(out, 0.002f);
-    normalize(out, 0.85f);
-    return out;
+    return finished(std::move(out), 0.34f, 0.85f);
 }
 
 Samples magIn(uint32_t seed) {
@@ -339,10 +342,7 @@ Samples magIn(uint32_t seed) {
     mix(out, swish(n, 1400.0f, 2600.0f, 2.0f, 0.11f), 0.45f);
     mix(out, metalClick(n, 1800.0f, 1.0f, 0.025f), 1.0f, 0.11f);
     mix(out, thump(220.0f, 120.0f, 0.02f, 0.08f), 0.5f, 0.11f);
-    out.resize(sampleCount(0.32f));
-    fadeEdges(out, 0.002f);
-    normalize(out, 0.9f);
-    return out;
+    return finished(std::move(out), 0.32f, 0.9f);
 }
 
 Samples bolt(uint32_t seed) {
@@ -352,10 +352,7 @@ Samples bolt(uint32_t seed) {
     mix(out, swish(n, 1800.0f, 1100.0f, 1.6f, 0.12f), 0.35f, 0.02f);
     mix(out, swish(n, 1100.0f, 2000.0f, 1.6f, 0.1f), 0.35f, 0.15f);
     mix(out, metalClick(n, 1700.0f, 1.0f, 0.028f), 1.0f, 0.26f);
-    out.resize(sampleCount(0.42f));
-    fadeEdges(out, 0.002f);
-    normalize(out, 0.9f);
-    return out;
+    return finished(std::move(out), 0.42f, 0.9f);
 }
 
 Samples reloadStart(uint32_t seed) {
@@ -363,10 +360,7 @@ Samples reloadStart(uint32_t seed) {
     Samples out(sampleCount(0.36f));
     mix(out, swish(n, 900.0f, 1600.0f, 0.7f, 0.25f), 0.6f);
     mix(out, metalClick(n, 2400.0f, 0.5f, 0.015f), 1.0f, 0.22f);
-    out.resize(sampleCount(0.36f));
-    fadeEdges(out, 0.003f);
-    normalize(out, 0.75f);
-    return out;
+    return finished(std::move(out), 0.36f, 0.75f, 0.003f);
 }
 
 Samples draw(uint32_t seed) {
@@ -374,10 +368,7 @@ Samples draw(uint32_t seed) {
     Samples out(sampleCount(0.42f));
     mix(out, swish(n, 600.0f, 3500.0f, 1.2f, 0.26f), 0.8f);
     mix(out, metalClick(n, 2800.0f, 0.6f, 0.018f), 1.0f, 0.28f);
-    out.resize(sampleCount(0.42f));
-    fadeEdges(out, 0.003f);
-    normalize(out, 0.8f);
-    return out;
+    return finished(std::move(out), 0.42f, 0.8f, 0.003f);
 }
 
 // A throat: a rough saw through two or three formants, with breath.
@@ -431,10 +422,7 @@ Samples zombieDie(uint32_t seed) {
     // the body hits the ground
     mix(out, thump(85.0f, 38.0f, 0.07f, 0.35f), 0.6f, 1.32f);
     mix(out, noiseBurst(n, Biquad::lowPass(900.0f, 0.8f), 0.05f, 0.3f), 0.4f, 1.32f);
-    out.resize(sampleCount(1.8f));
-    fadeEdges(out, 0.005f);
-    normalize(out, 0.9f);
-    return out;
+    return finished(std::move(out), 1.8f, 0.9f, 0.005f);
 }
 
 Samples zombieHit(uint32_t seed) {
@@ -459,10 +447,7 @@ Samples gore(uint32_t seed) {
             n.range(0.5f, 1.0f), at);
     }
     mix(out, thump(120.0f, 50.0f, 0.05f, 0.2f), 0.5f);
-    out.resize(sampleCount(0.55f));
-    fadeEdges(out, 0.002f);
-    normalize(out, 0.9f);
-    return out;
+    return finished(std::move(out), 0.55f, 0.9f);
 }
 
 // A small bell: a fundamental with inharmonic overtones that die away faster.
@@ -481,10 +466,7 @@ Samples pickupMoney(uint32_t seed) {
     mix(out, metalClick(n, 4200.0f, 0.3f, 0.006f));
     mix(out, bell(1975.5f, 0.1f, 0.3f), 0.6f, 0.0f);
     mix(out, bell(2637.0f, 0.12f, 0.36f), 0.6f, 0.075f);
-    out.resize(sampleCount(0.45f));
-    fadeEdges(out, 0.003f);
-    normalize(out, 0.8f);
-    return out;
+    return finished(std::move(out), 0.45f, 0.8f, 0.003f);
 }
 
 Samples pickupMagazine(uint32_t seed) {
@@ -495,10 +477,7 @@ Samples pickupMagazine(uint32_t seed) {
     OnePole lp = OnePole::lowPass(2500.0f);
     for (float& v : blip) v = lp.process(v);
     mix(out, blip, 0.35f, 0.05f);
-    out.resize(sampleCount(0.3f));
-    fadeEdges(out, 0.003f);
-    normalize(out, 0.8f);
-    return out;
+    return finished(std::move(out), 0.3f, 0.8f, 0.003f);
 }
 
 Samples pickupHealth(uint32_t) {
@@ -507,10 +486,7 @@ Samples pickupHealth(uint32_t) {
     for (size_t k = 0; k < notes.size(); ++k)
         mix(out, tone(Wave::Triangle, Sweep{notes[k], notes[k], 0.0f}, Adsr{0.005f, 0.1f, 0.4f, 0.15f}, 0.08f), 0.5f,
             0.08f * static_cast<float>(k));
-    out.resize(sampleCount(0.62f));
-    fadeEdges(out, 0.003f);
-    normalize(out, 0.75f);
-    return out;
+    return finished(std::move(out), 0.62f, 0.75f, 0.003f);
 }
 
 Samples buttonClick(uint32_t seed) {
@@ -530,10 +506,7 @@ Samples playerHurt(uint32_t seed) {
     Samples out = throat(n, Throat{175.0f, 640.0f, 1150.0f, 2600.0f, 0.4f, 0.3f}, Adsr{0.02f, 0.15f, 0.6f, 0.18f});
     mix(out, thump(95.0f, 45.0f, 0.055f, 0.25f), 0.7f);
     mix(out, noiseBurst(n, Biquad::lowPass(900.0f, 0.8f), 0.03f, 0.15f), 0.5f);
-    out.resize(sampleCount(0.45f));
-    fadeEdges(out, 0.003f);
-    normalize(out, 0.9f);
-    return out;
+    return finished(std::move(out), 0.45f, 0.9f, 0.003f);
 }
 
 using Maker = std::function<Samples(uint32_t)>;
