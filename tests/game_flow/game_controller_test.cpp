@@ -349,7 +349,9 @@ TEST_F(GameControllerTest, CompletingTheLastLevelSaysTheCampaignIsCompleteAndSav
         runFor(2.1);
         ASSERT_EQ(gc().gameState, c.fail ? GC::LEVEL_FAILED : GC::LEVEL_COMPLETED);
         EXPECT_EQ(shown("LevelEndWindow/CampaignText"), !c.campaign.empty());
-        if (!c.campaign.empty()) EXPECT_EQ(text("LevelEndWindow/CampaignText"), c.campaign);
+        if (!c.campaign.empty()) {
+            EXPECT_EQ(text("LevelEndWindow/CampaignText"), c.campaign);
+        }
         // What is saved is what any level end saves.
         EXPECT_EQ(text("LevelEndWindow/Title"), c.fail ? "LEVEL FAILED" : "LEVEL COMPLETED");
         EXPECT_EQ(savedOnDisk(keys::CurrentLevel), c.fail ? c.storedLevel : std::min(c.storedLevel + 1, 6));
