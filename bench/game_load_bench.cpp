@@ -76,7 +76,13 @@ void BM_LoadGameSceneWithPlacedZombies(benchmark::State& state) {
     loadGameScene(state, R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": )" +
                              bench_support::crowdList(static_cast<int>(state.range(0))) + "}");
 }
-BENCHMARK(BM_LoadGameSceneWithPlacedZombies)->ArgName("zombies")->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+// Two seconds each, so the 2,000 figure is the mean of about ten loads rather than two.
+BENCHMARK(BM_LoadGameSceneWithPlacedZombies)
+    ->ArgName("zombies")
+    ->Arg(200)
+    ->Arg(2000)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 // Runs the game binary headless for one frame in `scene`, with its output discarded, once per iteration.
 void startGameProcess(benchmark::State& state, const std::string& scene) {

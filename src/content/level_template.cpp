@@ -74,6 +74,7 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
             if (z.triggerDistance) ai.triggerDistance = *z.triggerDistance;
             obj.setActive(z.active);
             placed.push_back(&ai);
+            level.placedZombies.emplace_back(ai);
         }
         group.setActive(d.zombiesContainerActive);
     }

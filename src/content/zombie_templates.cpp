@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -137,15 +138,22 @@ engine::KeyedClip oneShot(const std::string& name, const char* part, float lengt
     return c;
 }
 
-void addState(engine::Animator& a, engine::KeyedClip clip) {
+// A zombie's states with their clips, made once: every zombie plays the same clips, so a crowd shares one
+// copy and a level of many zombies does not make them again for each.
+struct ZombieState {
+    engine::AnimatorState state;
+    std::shared_ptr<const engine::KeyedClip> clip;
+};
+
+void addState(std::vector<ZombieState>& states, engine::KeyedClip clip) {
     engine::AnimatorState s;
     s.name = clip.name;
-    s.clip = std::move(clip);
     s.speedParameter = "SpeedMultiplier";
-    a.addState(std::move(s));
+    states.push_back({std::move(s), engine::Animator::prepareClip(std::move(clip))});
 }
 
-void addStates(engine::Animator& a) {
+std::vector<ZombieState> makeStates() {
+    std::vector<ZombieState> a;
     for (int i = 1; i <= 6; ++i) {
         engine::KeyedClip c = gait("Idle_" + std::to_string(i), 2.0f + 0.3f * static_cast<float>(i), 0.0f, 4.0f, 4.0f);
         c.tracks.push_back(swing("Head", 6.0f + static_cast<float>(i), c.length, 0.25f));
@@ -181,6 +189,13 @@ void addStates(engine::Animator& a) {
     body.rotation = {{0.0f, engine::eulerToQuat({84.0f, 0.0f, 0.0f})}};
     crawl.tracks = {body, swing("ArmR", 40.0f, 1.6f, 0.0f, -150.0f), swing("ArmL", 40.0f, 1.6f, 0.5f, -150.0f)};
     addState(a, std::move(crawl));
+    return a;
+}
+
+void addStates(engine::Animator& animator) {
+    static const std::vector<ZombieState> states = makeStates();
+    animator.reserveStates(states.size());
+    for (const ZombieState& s : states) animator.addState(s.state, s.clip);
 }
 
 }  // namespace
@@ -352,6 +367,32 @@ engine::MeshId zombiePartMesh(engine::MeshRegistry& registry, const std::string&
     return engine::kNoMesh;
 }
 
+namespace {
+
+// The part meshes of a scene's zombies, in partShapes() order, looked up once: a crowd asks for them by the
+// thousand. Looked up again should one of them have gone from the registry.
+class ZombiePartMeshes : public engine::SceneSystem {
+public:
+    static const std::vector<engine::MeshId>& of(engine::Scene& scene) {
+        auto* held = scene.system<ZombiePartMeshes>();
+        if (!held) held = &scene.addSystem(std::make_unique<ZombiePartMeshes>());
+        engine::MeshRegistry& registry = scene.app().meshes();
+        const bool valid = !held->ids_.empty() && std::all_of(held->ids_.begin(), held->ids_.end(), [&](engine::MeshId id) {
+            return registry.contains(id);
+        });
+        if (!valid) {
+            held->ids_.clear();
+            for (const PartShape& p : partShapes()) held->ids_.push_back(zombiePartMesh(registry, p.name));
+        }
+        return held->ids_;
+    }
+
+private:
+    std::vector<engine::MeshId> ids_;
+};
+
+}  // namespace
+
 void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind& kind) {
     obj.setTag("Zombie");
     obj.setLayer(kZombieLayer);
@@ -361,7 +402,9 @@ void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind
     parts.setLayer(kZombieLayer);
     engine::GameObject* torso = nullptr;
     const engine::Vec4 tint = meshes::zombieTint(obj.name());
-    for (const PartShape& p : partShapes()) {
+    const std::vector<engine::MeshId>& partMeshes = ZombiePartMeshes::of(scene);
+    for (size_t i = 0; i < partShapes().size(); ++i) {
+        const PartShape& p = partShapes()[i];
         engine::GameObject& part = scene.createObject(p.name, &parts);
         part.setLayer(kZombieLayer);
         part.transform().setLocalPosition(p.joint);
@@ -375,7 +418,7 @@ void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind
         }
         // A mesh per part, so a limb shot off (its object hidden) vanishes and the animator's poses show.
         auto& look = part.addComponent<engine::MeshRenderer>();
-        look.mesh = zombiePartMesh(scene.app().meshes(), p.name);
+        look.mesh = partMeshes[i];
         look.tint = tint;
     }
     // A crawler from the start lies as one that lost its legs.

@@ -112,8 +112,11 @@ void GameController::loadLevel() {
 
     zombiesKilled = 0;
     zombies.clear();
-    if (engine::GameObject* group = root.child("Zombies"))
-        for (Zombie_AI* z : group->getComponentsInChildren<Zombie_AI>()) zombies.emplace_back(z);
+    // The placed zombies that are live in the tree: those under an active "Zombies", themselves active.
+    if (engine::GameObject* group = root.child("Zombies"); group && group->activeInHierarchy() && level)
+        for (const engine::Ref<Zombie_AI>& ref : level->placedZombies)
+            if (Zombie_AI* z = ref.get(); z && z->gameObject().activeSelf() && z->gameObject().parent() == group)
+                zombies.emplace_back(z);
     totalZombies = static_cast<int>(zombies.size());
 
     zombieSpawner.reset();

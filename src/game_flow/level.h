@@ -8,6 +8,7 @@
 namespace engine {
 class Terrain;
 }
+class Zombie_AI;
 
 // The step data of one level template and the cursor over it.
 class Level : public engine::Component {
@@ -17,6 +18,9 @@ public:
     std::vector<engine::Ref<engine::GameObject>> stepTargets;
     int currentStep = 0;
     engine::Ref<engine::Terrain> terrain;  // the level's ground, set when the level is built
+    // The zombies placed under "Zombies", in their order, set when the level is built: the controller
+    // counts them without walking a crowd's objects.
+    std::vector<engine::Ref<Zombie_AI>> placedZombies;
 
     void started() override;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "engine/anim/animator.h"
@@ -271,6 +272,44 @@ TEST_F(AnimatorTest, EmptyClipsAndMissingObjectsAreLoggedAndSkipped) {
     run(0.2f);
     EXPECT_FLOAT_EQ(anim->normalizedTime(), 1.0f);
     EXPECT_EQ(anim->currentStateName(), "Nothing");
+}
+
+TEST_F(AnimatorTest, APreparedClipIsSharedAsItIsAndPlaysAsTheSameClipGivenWhole) {
+    // Keys out of order and no length: prepared, they are sorted and the clip lasts to its last key.
+    KeyedClip unsorted = slide("MoveClip", 0.0f, 10.0f, 1.0f);
+    std::swap(unsorted.tracks[0].position[0], unsorted.tracks[0].position[1]);
+    std::swap(unsorted.tracks[0].rotation[0], unsorted.tracks[0].rotation[1]);
+    unsorted.length = 0.0f;
+    const std::shared_ptr<const KeyedClip> prepared = Animator::prepareClip(unsorted);
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_FLOAT_EQ(prepared->length, 1.0f);
+    EXPECT_FLOAT_EQ(prepared->tracks[0].position[0].time, 0.0f);
+    EXPECT_FLOAT_EQ(prepared->tracks[0].rotation[1].time, 1.0f);
+
+    // A second rig given the same clip whole, the usual way.
+    GameObject& other = t.scene().createObject("Other");
+    GameObject& otherArm = t.scene().createObject("Arm", &other);
+    auto& whole = other.addComponent<Animator>();
+    whole.addState({"Move", unsorted, 1.0f, ""});
+    anim->addState({"Move", {}, 1.0f, ""}, prepared);
+    EXPECT_EQ(prepared.use_count(), 2);  // held by the animator, not copied
+    for (float at : {0.25f, 0.7f, 1.3f}) {
+        SCOPED_TRACE(at);
+        run(at);
+        EXPECT_EQ(arm->transform().localPosition(), otherArm.transform().localPosition());
+        EXPECT_EQ(arm->transform().localRotation(), otherArm.transform().localRotation());
+    }
+    EXPECT_EQ(arm->transform().localScale(), Vec3(2.0f));  // not keyed: stays
+
+    // A state of a name already added is replaced, shared or not; a missing clip is an empty one.
+    engine::LogCapture log;
+    anim->addState({"Move", {}, 1.0f, ""}, nullptr);
+    EXPECT_EQ(prepared.use_count(), 1);
+    EXPECT_TRUE(log.containsPart("has no keys"));
+    anim->play("Move");
+    run(0.2f);
+    EXPECT_EQ(anim->currentStateName(), "Move");
+    EXPECT_EQ(errorLines(log), 0u);
 }
 
 // --- morph weights ---

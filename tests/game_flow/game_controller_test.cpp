@@ -219,6 +219,38 @@ TEST_F(GameControllerTest, LevelLoadPlacesPlayerCountsZombiesAndLights) {
     EXPECT_NEAR(gc().player->transform().eulerAngles().x, 20.0f, 1e-3f);
 }
 
+TEST_F(GameControllerTest, LevelLoadTakesThePlacedZombiesThatAreActiveInTheirOrder) {
+    struct Case {
+        const char* what;
+        std::string zombies;  // the level's "zombies" object
+        std::vector<std::string> expected;
+    };
+    const std::string z = R"({"type": "walker", "position": [0, 0, 20]})";
+    const std::string off = R"({"type": "walker", "position": [1, 0, 25], "active": false})";
+    const Case cases[] = {
+        {"all active", "{\"list\": [" + z + ", " + z + ", " + z + "]}", {"Zombie_0", "Zombie_1", "Zombie_2"}},
+        {"an inactive one is left out", "{\"list\": [" + z + ", " + off + ", " + z + ", " + off + "]}",
+         {"Zombie_0", "Zombie_2"}},
+        {"an inactive group holds none", "{\"active\": false, \"list\": [" + z + ", " + z + "]}", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        content::LevelData data;
+        std::string error;
+        ASSERT_TRUE(content::parseLevelText(R"({"spawnPoint": {"position": [0, 0, 0]}, "zombies": )" + c.zombies +
+                                                R"(, "triggers": [{"tag": "LevelEndTrigger", "position": [0, 0, 90]}]})",
+                                            "level_1.json", data, error))
+            << error;
+        gameContent.levels.assign(5, data);
+        start(1);
+        std::vector<std::string> names;
+        for (const auto& ref : gc().zombies) names.push_back(ref->gameObject().name());
+        EXPECT_EQ(names, c.expected);
+        EXPECT_EQ(gc().totalZombies, static_cast<int>(c.expected.size()));
+        app.reset();
+    }
+}
+
 TEST_F(GameControllerTest, StepsStartOneSecondAfterTheirKillAndCountKillsInBetween) {
     std::vector<LevelShape> shapes(5);
     shapes[0] = {6, {2, 4}};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 #include "engine/core/game_object.h"
@@ -91,20 +92,19 @@ public:
         if (auto* s = scene.system<ClipShelf>()) return *s;
         return scene.addSystem(std::make_unique<ClipShelf>());
     }
-    std::shared_ptr<const KeyedClip> share(KeyedClip clip) {
-        std::vector<std::weak_ptr<const KeyedClip>>& same = byName_[clip.name];
+    std::shared_ptr<const KeyedClip> share(std::shared_ptr<const KeyedClip> clip) {
+        std::vector<std::weak_ptr<const KeyedClip>>& same = byName_[clip->name];
         for (auto it = same.begin(); it != same.end();) {
             std::shared_ptr<const KeyedClip> held = it->lock();
             if (!held) {
                 it = same.erase(it);  // every animator that had it is gone
                 continue;
             }
-            if (sameClip(*held, clip)) return held;
+            if (sameClip(*held, *clip)) return held;
             ++it;
         }
-        auto made = std::make_shared<const KeyedClip>(std::move(clip));
-        same.push_back(made);
-        return made;
+        same.push_back(clip);
+        return clip;
     }
 
 private:
@@ -115,37 +115,55 @@ private:
 
 // --- set-up ---
 
-void Animator::addState(AnimatorState state) {
-    KeyedClip& clip = state.clip;
+std::shared_ptr<const KeyedClip> Animator::prepareClip(KeyedClip clip) {
     float last = 0.0f;
-    bool anyKey = false;
     for (KeyedTrack& track : clip.tracks) {
         sortKeys(track.position);
         sortKeys(track.rotation);
         sortKeys(track.scale);
         last = lastKeyTime(track.position, lastKeyTime(track.rotation, lastKeyTime(track.scale, last)));
-        anyKey = anyKey || !track.position.empty() || !track.rotation.empty() || !track.scale.empty();
     }
     if (!(clip.length > 0.0f) || !std::isfinite(clip.length)) clip.length = last;
+    return std::make_shared<const KeyedClip>(std::move(clip));
+}
+
+void Animator::addState(AnimatorState state) {
+    std::shared_ptr<const KeyedClip> prepared = prepareClip(std::move(state.clip));
+    state.clip = KeyedClip{};
+    addState(std::move(state), ClipShelf::of(scene()).share(std::move(prepared)));
+}
+
+void Animator::addState(AnimatorState state, std::shared_ptr<const KeyedClip> clip) {
+    if (!clip) clip = prepareClip({});
+    const bool anyKey = std::any_of(clip->tracks.begin(), clip->tracks.end(), [](const KeyedTrack& t) {
+        return !t.position.empty() || !t.rotation.empty() || !t.scale.empty();
+    });
     if (!anyKey)
-        log::info("Animator on '" + gameObject().name() + "': clip \"" + clip.name + "\" of state \"" + state.name +
+        log::info("Animator on '" + gameObject().name() + "': clip \"" + clip->name + "\" of state \"" + state.name +
                   "\" has no keys; the state holds the rest pose");
     if (!std::isfinite(state.speed)) {
         log::error("Animator on '" + gameObject().name() + "': state \"" + state.name +
                    "\" has a speed that is not a number; using 1");
         state.speed = 1.0f;
     }
-    std::shared_ptr<const KeyedClip> shared = ClipShelf::of(scene()).share(std::move(state.clip));
     state.clip = KeyedClip{};
-    const int i = indexOf(state.name);
+    const size_t hash = std::hash<std::string_view>{}(state.name);
+    const int i = indexOf(state.name, hash);
     if (i >= 0) {
         states_[static_cast<size_t>(i)] = std::move(state);
-        clips_[static_cast<size_t>(i)] = std::move(shared);
+        clips_[static_cast<size_t>(i)] = std::move(clip);
     } else {
         states_.push_back(std::move(state));
-        clips_.push_back(std::move(shared));
+        clips_.push_back(std::move(clip));
+        stateHashes_.push_back(hash);
     }
     bound_ = false;
+}
+
+void Animator::reserveStates(size_t count) {
+    states_.reserve(count);
+    clips_.reserve(count);
+    stateHashes_.reserve(count);
 }
 
 void Animator::addTransition(AnimatorTransition transition) {
@@ -178,9 +196,11 @@ bool Animator::hasParameter(std::string_view name) const {
     return std::any_of(parameters_.begin(), parameters_.end(), [&](const Parameter& p) { return p.name == name; });
 }
 
-int Animator::indexOf(std::string_view state) const {
+int Animator::indexOf(std::string_view state) const { return indexOf(state, std::hash<std::string_view>{}(state)); }
+
+int Animator::indexOf(std::string_view state, size_t hash) const {
     for (size_t i = 0; i < states_.size(); ++i)
-        if (states_[i].name == state) return static_cast<int>(i);
+        if (stateHashes_[i] == hash && states_[i].name == state) return static_cast<int>(i);
     return -1;
 }
 

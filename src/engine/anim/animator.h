@@ -89,6 +89,13 @@ public:
     // Set-up, while the object is built. The first state added is the one the animator starts in. A state
     // of a name already added replaces it.
     void addState(AnimatorState state);
+    // The same with a clip made ready once by prepareClip and shared as it is: a crowd's animators given
+    // one set of clips keep one copy of the keys and skip the work per animator. `state.clip` is ignored.
+    void addState(AnimatorState state, std::shared_ptr<const KeyedClip> clip);
+    // Room for `count` states in all, for an animator about to be given many.
+    void reserveStates(size_t count);
+    // A clip as addState plays it: keys in time order, and a length that is not above 0 taken from its last key.
+    static std::shared_ptr<const KeyedClip> prepareClip(KeyedClip clip);
     void addTransition(AnimatorTransition transition);
     void addBool(std::string name, bool value = false);
     void addInteger(std::string name, int value = 0);
@@ -158,6 +165,7 @@ private:
     };
 
     int indexOf(std::string_view state) const;
+    int indexOf(std::string_view state, size_t hash) const;
     int parameterIndex(std::string_view name, ParameterType type, const char* what) const;
     void addParameter(std::string name, ParameterType type, float value);
     void reportOnce(const std::string& key, const std::string& line) const;
@@ -176,6 +184,7 @@ private:
     const KeyedClip& clipOf(int state) const { return *clips_[static_cast<size_t>(state)]; }
 
     std::vector<AnimatorState> states_;  // their clips moved to clips_
+    std::vector<size_t> stateHashes_;    // per state: the hash of its name, so a look-up compares few names
     // Per state: its clip, shared with every animator of the scene that was given the same one.
     std::vector<std::shared_ptr<const KeyedClip>> clips_;
     std::vector<AnimatorTransition> transitions_;
