@@ -100,6 +100,8 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
         }
         state.counters["sceneObjects"] = static_cast<double>(scene.objectCount());
         state.counters["drawCalls"] = list.drawCalls();
+        state.counters["instancesDrawn"] = static_cast<double>(list.instanceCount());
+        state.counters["instancesCulled"] = static_cast<double>(list.culled);
         state.counters["gameState"] = GameController::ins ? GameController::ins->gameState : -1;
         state.counters["liveZombies"] = GameController::ins ? GameController::ins->getZombieCount() : -1;
         int inReach = 0;

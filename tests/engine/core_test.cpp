@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/math.h"
+#include "engine/core/object_pool.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "support/test_app.h"
@@ -342,6 +346,115 @@ TEST(TransformTest, WorldPlacementAndReparenting) {
     EXPECT_NEAR(child.transform().lossyScale().x, 2.0f, 1e-4f);
     child.setParent(nullptr, false);
     EXPECT_EQ(child.transform().position(), child.transform().localPosition());
+}
+
+TEST(TransformTest, CachedWorldPlacementIsWorkedOutAgainAfterAnyChangeAbove) {
+    TestApp t;
+    Scene& s = t.scene();
+    GameObject& root = s.createObject("Root");
+    GameObject& mid = s.createObject("Mid", &root);
+    GameObject& leaf = s.createObject("Leaf", &mid);
+    GameObject& other = s.createObject("Other");
+    root.transform().setPosition({1, 2, 3});
+    mid.transform().setLocalPosition({0, 1, 0});
+    leaf.transform().setLocalPosition({0, 0, 2});
+    other.transform().setPosition({-4, 0, 0});
+    // The cache must hold what the chain of local placements gives, worked out from the top down.
+    auto expected = [&] {
+        Mat4 m = leaf.transform().localMatrix();
+        for (const GameObject* o = leaf.parent(); o; o = o->parent()) m = o->transform().localMatrix() * m;
+        return m;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"root moved", [&] { root.transform().setPosition({5, 0, 0}); }},
+        {"middle turned", [&] { mid.transform().setLocalEulerAngles({0, 30, 10}); }},
+        {"middle scaled", [&] { mid.transform().setLocalScale({2, 1, 1}); }},
+        {"middle posed in one call", [&] { mid.transform().setLocalPose({1, 0, 0}, Quat(0.9f, 0.1f, 0.3f, 0), {1, 3, 1}); }},
+        {"leaf moved to another parent", [&] { leaf.setParent(&other, false); }},
+        {"new parent moved", [&] { other.transform().setPosition({0, 7, 0}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)leaf.transform().worldMatrix();
+        ASSERT_TRUE(leaf.transform().worldKnown());
+        c.change();
+        EXPECT_FALSE(leaf.transform().worldKnown());
+        const Mat4 want = expected();
+        const Mat4 got = leaf.transform().worldMatrix();
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row) EXPECT_NEAR(got[col][row], want[col][row], 1e-5f) << col << "," << row;
+        EXPECT_EQ(leaf.transform().position(), Vec3(got[3]));
+    }
+    // One call sets what the three setters set, to the bit.
+    GameObject& a = s.createObject("A", &root);
+    GameObject& b = s.createObject("B", &root);
+    const Quat q(0.5f, -0.2f, 0.7f, 0.1f);  // not normalized: both store it normalized
+    a.transform().setLocalPosition({1, 2, 3});
+    a.transform().setLocalRotation(q);
+    a.transform().setLocalScale({2, 2, 0.5f});
+    b.transform().setLocalPose({1, 2, 3}, q, {2, 2, 0.5f});
+    EXPECT_EQ(a.transform().localRotation(), b.transform().localRotation());
+    EXPECT_EQ(a.transform().worldMatrix(), b.transform().worldMatrix());
+}
+
+TEST(ObjectPoolTest, SlotsAreAlignedKeptApartAndReusedWithinTheirSizeClass) {
+    ObjectPool pool(64 * 1024);
+    std::vector<std::pair<char*, size_t>> held;
+    for (size_t size : {size_t{1}, size_t{16}, size_t{17}, size_t{100}, size_t{384}, ObjectPool::kLargest}) {
+        auto* p = static_cast<char*>(pool.allocate(size));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % ObjectPool::kGranule, 0u) << size;
+        std::fill(p, p + size, static_cast<char>(size));  // every byte is ours
+        held.emplace_back(p, size);
+    }
+    for (auto& [p, size] : held)
+        for (size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], static_cast<char>(size)) << "slot of " << size << " overlapped";
+
+    // A freed slot goes to the next object of its size class (17..32 bytes is one), and to no other.
+    char* freed = held[2].first;
+    pool.deallocate(freed, 17);
+    EXPECT_EQ(pool.spareCount(32), 1u);
+    EXPECT_NE(pool.allocate(100), freed);
+    EXPECT_EQ(pool.allocate(30), freed);
+    EXPECT_EQ(pool.spareCount(32), 0u);
+
+    // Past the largest class the general heap serves, and nothing is kept for reuse.
+    void* big = pool.allocate(ObjectPool::kLargest + 1);
+    pool.deallocate(big, ObjectPool::kLargest + 1);
+    EXPECT_EQ(pool.spareCount(ObjectPool::kLargest + 1), 0u);
+
+    // A full block is followed by another.
+    const size_t before = pool.blockCount();
+    for (int i = 0; i < 8192 && pool.blockCount() == before; ++i) pool.allocate(1024);
+    EXPECT_GT(pool.blockCount(), before);
+}
+
+TEST(ObjectPoolTest, ObjectsMadeAndDestroyedInTheSharedPoolStayIntact) {
+    TestApp t;
+    Scene& s = t.scene();
+    std::vector<Ref<GameObject>> made;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 50; ++i) {
+            GameObject& o = s.createObject("O" + std::to_string(i));
+            o.transform().setPosition({static_cast<float>(i), static_cast<float>(round), 0});
+            made.emplace_back(o);
+        }
+        // Every other one goes; their slots serve the next round.
+        for (size_t i = 0; i < made.size(); i += 2)
+            if (GameObject* o = made[i].get()) s.destroy(*o);
+        t.frames(1);
+    }
+    size_t alive = 0;
+    for (const Ref<GameObject>& r : made)
+        if (const GameObject* o = r.get()) {
+            ++alive;
+            EXPECT_EQ(o->name(), "O" + std::to_string(static_cast<int>(o->transform().position().x)));
+        }
+    EXPECT_EQ(alive, 75u);  // 25 of each round's 50
 }
 
 TEST(MathTest, EulerAnglesReadBackInRangeWithTheWorldConventions) {

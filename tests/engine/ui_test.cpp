@@ -12,6 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/modal_blocker.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/rounded_image.h"
@@ -437,6 +438,16 @@ protected:
         t.frames(1);
     }
 
+    // What a tap where the two buttons overlap, then one where only Front lies, presses.
+    void expectTaps(const std::vector<std::string>& atOverlap, const std::vector<std::string>& atFrontOnly) {
+        presses.clear();
+        tap(kOverlap);
+        EXPECT_EQ(presses, atOverlap);
+        presses.clear();
+        tap(kFrontOnly);
+        EXPECT_EQ(presses, atFrontOnly);
+    }
+
     static inline const Vec2 kOverlap{700, 360};
     static inline const Vec2 kBackOnly{500, 360};
     static inline const Vec2 kFrontOnly{1000, 360};
@@ -494,12 +505,7 @@ TEST_F(UiDispatchTest, HiddenOrUnpressableTopButtonLetsTheOneBelowTakeTheTap) {
         SCOPED_TRACE(c.name);
         c.change();
         EXPECT_EQ(ui->shownButtons(), c.shown);
-        presses.clear();
-        tap(kOverlap);
-        EXPECT_EQ(presses, c.atOverlap);
-        presses.clear();
-        tap(kFrontOnly);
-        EXPECT_EQ(presses, c.atFrontOnly);
+        expectTaps(c.atOverlap, c.atFrontOnly);
 
         show(frontWindow);
         show(backWindow);
@@ -542,6 +548,52 @@ TEST_F(UiDispatchTest, EachTapOfAFrameSeesWhatEarlierClicksChanged) {
     // Both fingers are still down over Back; the hidden Front button must not look pressed.
     EXPECT_FALSE(front->pressed());
     EXPECT_TRUE(back->pressed());
+}
+
+}  // namespace
+
+namespace {
+
+// Buttons and blockers are found through what has joined the UI system, so whatever comes, goes or moves
+// between two taps must show in the second.
+TEST_F(UiDispatchTest, TapsFollowButtonsMadeDestroyedMovedAndBlockedBetweenThem) {
+    GameObject* lateWindow = nullptr;
+    Button* late = nullptr;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> atOverlap;
+        std::vector<std::string> atFrontOnly;
+    };
+    const Case cases[] = {
+        {"front destroyed", [&] { scene().destroy(front->gameObject()); }, {"Back"}, {}},
+        {"a window made later", [&] {
+             lateWindow = &makeCanvas("LateWindow");
+             late = &makeButton("Late", *lateWindow, {200, 0});
+         }, {"Late"}, {"Late"}},
+        {"a button disabled from the start, enabled later", [&] {
+             late->setEnabled(false);
+             t.frames(1);
+             late->setEnabled(true);
+         }, {"Late"}, {"Late"}},
+        {"the back window moved into the late one", [&] { backWindow->setParent(lateWindow); }, {"Back"}, {"Late"}},
+        {"the late button moved into the back window", [&] { late->gameObject().setParent(backWindow); },
+         {"Late"}, {"Late"}},
+        {"a blocker over the back window", [&] {
+             GameObject& cover = scene().createObject("Cover", backWindow);
+             auto& rt = cover.addComponent<RectTransform>();
+             rt.setAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+             rt.setSizeDelta({0.0f, 0.0f});
+             cover.addComponent<ModalBlocker>();
+         }, {}, {}},
+        {"the blocker destroyed", [&] { scene().destroy(*scene().findPath("LateWindow/BackWindow/Cover")); }, {"Late"}, {"Late"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        t.frames(1);
+        expectTaps(c.atOverlap, c.atFrontOnly);
+    }
 }
 
 }  // namespace

@@ -256,6 +256,73 @@ TEST(DrawList, GameSceneIsDressedAndDrawnInFewCalls) {
     EXPECT_GT(list.culled, 0u);
 }
 
+// Limbs posed since the last frame are tested against the view from their parent's placement before their
+// matrices are made; that early test may only leave out what the full test would, so the list is the same
+// either way: here, drawn once with every placement worked out and once with every child freshly moved.
+TEST(DrawList, PosedChildrenAreCulledExactlyAsWhenTheirMatricesAreKnown) {
+    testing_support::TestApp t;
+    engine::Scene& s = t.scene();
+    camera(s, {0, 1, 0});
+    engine::RenderSettings::of(s).fogDensity = 0.02f;
+    engine::MeshData data;
+    engine::MeshBuilder(data).box(Vec3(0.8f, 0.0f, 0.3f), Vec3(1.0f, 0.6f, 2.0f), Vec4(1.0f));  // off its origin
+    const engine::MeshId mesh = t.app->meshes().add("posed_limb", std::move(data));
+    uint32_t seed = 12345;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    std::vector<GameObject*> parents;
+    for (int p = 0; p < 12; ++p) {
+        GameObject& parent = s.createObject("Body" + std::to_string(p));
+        parent.transform().setPosition({next(-40, 40), next(-5, 10), next(-20, 150)});
+        parent.transform().setEulerAngles({next(-30, 30), next(0, 360), next(-30, 30)});
+        parent.transform().setLocalScale(Vec3(next(0.5f, 2.0f), next(0.5f, 2.0f), next(0.5f, 2.0f)));
+        parents.push_back(&parent);
+        for (int c = 0; c < 40; ++c) {
+            GameObject& limb = meshObject(s, "Limb", mesh, Vec3(0.0f), &parent);
+            limb.transform().setLocalPosition({next(-30, 30), next(-10, 10), next(-30, 30)});
+        }
+    }
+    auto pose = [&] {
+        for (GameObject* parent : parents)
+            for (size_t c = 0; c < parent->childCount(); ++c) {
+                engine::Transform& tr = parent->childAt(c).transform();
+                tr.setLocalPose(tr.localPosition(), engine::eulerToQuat({next(0, 360), next(0, 360), next(0, 360)}),
+                                {next(-3, 3), next(0.2f, 3), next(0.2f, 3)});
+            }
+    };
+    auto drawnSet = [&](const engine::DrawList& list) {
+        std::vector<const GameObject*> out;
+        if (const engine::MeshBatch* b = list.batchOf(mesh)) out = b->owners;
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        pose();
+        for (GameObject* parent : parents)
+            for (size_t c = 0; c < parent->childCount(); ++c) (void)parent->childAt(c).transform().worldMatrix();
+        const engine::DrawList known = engine::buildDrawList(s, kScreen);
+        for (GameObject* parent : parents)
+            for (size_t c = 0; c < parent->childCount(); ++c) {
+                engine::Transform& tr = parent->childAt(c).transform();
+                tr.setLocalPose(tr.localPosition(), tr.localRotation(), tr.localScale());
+                ASSERT_FALSE(tr.worldKnown());
+            }
+        const engine::DrawList posed = engine::buildDrawList(s, kScreen);
+        size_t leftUnmade = 0;  // left out early: their matrices were never made
+        for (GameObject* parent : parents)
+            for (size_t c = 0; c < parent->childCount(); ++c) leftUnmade += !parent->childAt(c).transform().worldKnown();
+        EXPECT_GT(leftUnmade, 50u);
+        EXPECT_EQ(drawnSet(posed), drawnSet(known));
+        EXPECT_EQ(posed.culled, known.culled);
+        EXPECT_GT(known.culled, 100u);  // the early test has work to do
+        EXPECT_GT(drawnSet(known).size(), 50u);
+    }
+    t.app->meshes().remove(mesh);
+}
+
 // What the camera cannot see is left out before it reaches the GPU; what it can see never is.
 TEST(DrawList, InstancesOutOfViewOrDeepInFogAreCulled) {
     struct Case {

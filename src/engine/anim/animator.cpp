@@ -229,15 +229,16 @@ int Animator::parameterIndex(std::string_view name, ParameterType type, const ch
 
 void Animator::bind() {
     // Targets already known keep the rest pose they had when first seen, not the pose animated since.
-    trackTargets_.assign(states_.size(), {});
+    trackTargets_.clear();
+    boundStates_.clear();
     for (size_t s = 0; s < states_.size(); ++s) {
+        boundStates_.push_back({states_[s].speed, -1, trackTargets_.size()});
         for (const KeyedTrack& track : clips_[s]->tracks) {
             int found = -1;
-            for (size_t i = 0; i < targets_.size(); ++i)
-                if (targets_[i].path == track.path) found = static_cast<int>(i);
+            for (size_t i = 0; i < targetPaths_.size(); ++i)
+                if (targetPaths_[i] == track.path) found = static_cast<int>(i);
             if (found < 0) {
                 Target t;
-                t.path = track.path;
                 GameObject* o = track.path.empty() ? &gameObject() : gameObject().find(track.path);
                 if (o) {
                     t.object = o;
@@ -248,17 +249,17 @@ void Animator::bind() {
                     reportOnce("path:" + track.path, "has no object \"" + track.path + "\" for clip \"" +
                                                          clips_[s]->name + "\"; that track is skipped");
                 }
-                targets_.push_back(std::move(t));
+                targets_.push_back(t);
+                targetPaths_.push_back(track.path);
                 found = static_cast<int>(targets_.size() - 1);
             }
-            trackTargets_[s].push_back(found);
+            trackTargets_.push_back(found);
         }
     }
 
-    speedParameters_.assign(states_.size(), -1);
     for (size_t s = 0; s < states_.size(); ++s)
         if (!states_[s].speedParameter.empty())
-            speedParameters_[s] = parameterIndex(states_[s].speedParameter, ParameterType::Float, "scale by");
+            boundStates_[s].speedParameter = parameterIndex(states_[s].speedParameter, ParameterType::Float, "scale by");
 
     boundTransitions_.clear();
     boundConditions_.clear();
@@ -299,9 +300,9 @@ void Animator::started() {
 float Animator::lengthOf(int state) const { return clipOf(state).length; }
 
 float Animator::speedOf(int state) const {
-    const AnimatorState& s = states_[static_cast<size_t>(state)];
-    const int p = static_cast<size_t>(state) < speedParameters_.size() ? speedParameters_[static_cast<size_t>(state)] : -1;
-    return p >= 0 ? s.speed * parameters_[static_cast<size_t>(p)].value : s.speed;
+    if (static_cast<size_t>(state) >= boundStates_.size()) return states_[static_cast<size_t>(state)].speed;
+    const BoundState& b = boundStates_[static_cast<size_t>(state)];
+    return b.speedParameter >= 0 ? b.speed * parameters_[static_cast<size_t>(b.speedParameter)].value : b.speed;
 }
 
 void Animator::enter(int state) {
@@ -406,12 +407,12 @@ void Animator::frameTick(float dt) {
     applyPose();
 }
 
-void Animator::restPose(std::vector<Pose>& out) const {
+void Animator::restPose(PoseList& out) const {
     for (size_t i = 0; i < targets_.size(); ++i)
         out[i] = {targets_[i].restPosition, targets_[i].restRotation, targets_[i].restScale};
 }
 
-void Animator::samplePose(int s, float time, std::vector<Pose>& out) const {
+void Animator::samplePose(int s, float time, PoseList& out) const {
     const KeyedClip& clip = clipOf(s);
     float t = 0.0f;
     if (clip.length > 0.0f) {
@@ -422,7 +423,7 @@ void Animator::samplePose(int s, float time, std::vector<Pose>& out) const {
             t = std::clamp(time, 0.0f, clip.length);
         }
     }
-    const std::vector<int>& targetOf = trackTargets_[static_cast<size_t>(s)];
+    const int* targetOf = trackTargets_.data() + boundStates_[static_cast<size_t>(s)].firstTrack;
     for (size_t k = 0; k < clip.tracks.size(); ++k) {
         const KeyedTrack& track = clip.tracks[k];
         Pose& p = out[static_cast<size_t>(targetOf[k])];
@@ -459,10 +460,7 @@ void Animator::applyPose() {
     for (size_t i = 0; i < targets_.size(); ++i) {
         GameObject* o = targets_[i].object.get();
         if (!o) continue;
-        Transform& tr = o->transform();
-        tr.setLocalPosition(pose_[i].position);
-        tr.setLocalRotation(pose_[i].rotation);
-        tr.setLocalScale(pose_[i].scale);
+        o->transform().setLocalPose(pose_[i].position, pose_[i].rotation, pose_[i].scale);
     }
 }
 

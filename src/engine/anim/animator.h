@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/core/object_pool.h"
 
 namespace engine {
 
@@ -138,8 +139,8 @@ private:
         ParameterType type;
         float value;  // bools and ints too (ints are exact up to 2^24, far beyond any state machine's needs)
     };
+    // What a frame reads of a target; its path is kept apart (targetPaths_), read only while binding.
     struct Target {
-        std::string path;
         Ref<GameObject> object;
         Vec3 restPosition{0.0f};
         Quat restRotation{kIdentityQuat};
@@ -155,6 +156,11 @@ private:
         int parameter;  // -1: never holds
         AnimatorCondition::Mode mode;
         float threshold;
+    };
+    struct BoundState {
+        float speed;
+        int speedParameter;  // -1: none
+        size_t firstTrack;   // into trackTargets_
     };
     struct BoundTransition {
         int from;  // -1: any state
@@ -176,9 +182,10 @@ private:
     void startFade(int state, float normalizedTransitionTime);
     bool conditionsHold(const BoundTransition& t) const;
     void checkTransitions();
-    void restPose(std::vector<Pose>& out) const;
+    using PoseList = PoolVector<Pose>;
+    void restPose(PoseList& out) const;
     // Writes the channels state `s` keys at `time` over `out`.
-    void samplePose(int s, float time, std::vector<Pose>& out) const;
+    void samplePose(int s, float time, PoseList& out) const;
     void applyPose();
 
     const KeyedClip& clipOf(int state) const { return *clips_[static_cast<size_t>(state)]; }
@@ -190,10 +197,12 @@ private:
     std::vector<AnimatorTransition> transitions_;
     std::vector<Parameter> parameters_;
 
+    // What a frame reads sits in a few small arrays from the object pool, made together when binding.
     bool bound_ = false;
-    std::vector<Target> targets_;
-    std::vector<std::vector<int>> trackTargets_;  // per state, per track: index into targets_
-    std::vector<int> speedParameters_;            // per state: parameter index or -1
+    PoolVector<Target> targets_;
+    std::vector<std::string> targetPaths_;  // parallel to targets_
+    PoolVector<int> trackTargets_;          // per state, per track: index into targets_
+    PoolVector<BoundState> boundStates_;
     std::vector<BoundTransition> boundTransitions_;
     std::vector<BoundCondition> boundConditions_;
 
@@ -205,9 +214,9 @@ private:
     float fadeDuration_ = 0.0f;
     bool fadeFromSnapshot_ = false;  // a fade interrupted: the pose it had reached fades out, frozen
 
-    std::vector<Pose> pose_;      // what was written last
-    std::vector<Pose> scratch_;   // the incoming state during a fade
-    std::vector<Pose> snapshot_;  // the frozen source of an interrupted fade
+    PoseList pose_;      // what was written last
+    PoseList scratch_;   // the incoming state during a fade
+    PoseList snapshot_;  // the frozen source of an interrupted fade
     mutable std::vector<std::string> reported_;
 };
 

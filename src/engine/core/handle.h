@@ -1,7 +1,11 @@
 #pragma once
 // Generation-checked handles: a Ref reads as empty once the object it named is destroyed.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
+
+#include "engine/core/object_pool.h"
 
 namespace engine {
 
@@ -39,6 +43,17 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     HandleTable::Handle handle() const { return handle_; }
+
+#if UT_OBJECT_POOL
+    // Game objects and components live in the object pool, close together.
+    static void* operator new(std::size_t size) { return ObjectPool::shared().allocate(size); }
+    static void operator delete(void* p, std::size_t size) { ObjectPool::shared().deallocate(p, size); }
+    static void* operator new(std::size_t size, std::align_val_t a) { return ::operator new(size, a); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t a) {
+        (void)size;
+        ::operator delete(p, a);
+    }
+#endif
 
 private:
     HandleTable::Handle handle_;

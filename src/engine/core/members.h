@@ -4,6 +4,7 @@
 // costs what the members cost, however many idle objects there are.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -11,6 +12,15 @@
 #include "engine/core/scene.h"
 
 namespace engine {
+
+// An object's place in the hierarchy as a comparable key: sibling indices from the root, each 1 up. Ordered
+// by these keys, objects come the way a walk of the scene meets them.
+inline std::vector<size_t> hierarchyPath(const GameObject& object) {
+    std::vector<size_t> key;
+    for (const GameObject* o = &object; o; o = o->parent()) key.push_back(static_cast<size_t>(o->siblingIndex()) + 1);
+    std::reverse(key.begin(), key.end());
+    return key;
+}
 
 template <class T>
 class Members : public SceneSystem {
@@ -30,6 +40,8 @@ public:
     // In no particular order; pointers hold until the member leaves.
     const std::vector<T*>& all() const { return items_; }
     size_t size() const { return items_.size(); }
+    // Counts joins and leaves, so a reader can tell that what it derived from the members is stale.
+    uint64_t changes() const { return changes_; }
 
     // Parents before children, siblings in order, a component's own order on one object: the order a walk
     // of the scene would meet them in. Sorted again only after the members or the hierarchy changed.
@@ -54,6 +66,7 @@ private:
         base.memberSlot_ = items_.size();
         items_.push_back(&c);
         sortedDirty_ = true;
+        ++changes_;
     }
     void remove(T& c) {
         Component& base = c;
@@ -65,19 +78,18 @@ private:
         items_.pop_back();
         base.memberSlot_ = Component::kNoSlot;
         sortedDirty_ = true;
+        ++changes_;
     }
 
     static std::vector<size_t> hierarchyKey(const Component& c) {
-        std::vector<size_t> key;
         const GameObject& owner = c.gameObject();
         const auto& comps = owner.components();
         size_t own = 0;
         while (own < comps.size() && comps[own].get() != &c) ++own;
         // [object path..., 0, component]: the 0 puts an object's own components before its children (1 up).
-        key.push_back(own);
+        std::vector<size_t> key = hierarchyPath(owner);
         key.push_back(0);
-        for (const GameObject* o = &owner; o; o = o->parent()) key.push_back(static_cast<size_t>(o->siblingIndex()) + 1);
-        std::reverse(key.begin(), key.end());
+        key.push_back(own);
         return key;
     }
 
@@ -86,6 +98,7 @@ private:
     std::vector<T*> sorted_;
     bool sortedDirty_ = true;
     uint64_t sortedVersion_ = 0;
+    uint64_t changes_ = 0;
 };
 
 }  // namespace engine

@@ -31,6 +31,13 @@ public:
         localScale_ = s;
         markDirty();
     }
+    // All three at once, as the three setters in turn would leave them, marking the subtree dirty once.
+    void setLocalPose(const Vec3& p, const Quat& q, const Vec3& s) {
+        localPosition_ = p;
+        localRotation_ = glm::normalize(q);
+        localScale_ = s;
+        markDirty();
+    }
     Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
     void setLocalEulerAngles(const Vec3& e) {
         localRotation_ = eulerToQuat(e);

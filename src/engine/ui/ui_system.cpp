@@ -48,25 +48,46 @@ bool UiSystem::reachable(const Button& button) const {
     return buttonAt(r.center()) == &button;
 }
 
+const std::vector<const GameObject*>& UiSystem::pressTargets() const {
+    const Members<Button>& buttons = Members<Button>::of(*scene_);
+    const Members<ModalBlocker>& blockers = Members<ModalBlocker>::of(*scene_);
+    if (targetsButtons_ == buttons.changes() && targetsBlockers_ == blockers.changes() &&
+        targetsHierarchy_ == scene_->hierarchyVersion())
+        return targets_;
+    std::vector<std::pair<std::vector<size_t>, const GameObject*>> keyed;
+    auto add = [&](const Component& c) {
+        const GameObject& o = c.gameObject();
+        for (const auto& k : keyed)
+            if (k.second == &o) return;
+        keyed.emplace_back(hierarchyPath(o), &o);
+    };
+    for (const Button* b : buttons.all()) add(*b);
+    for (const ModalBlocker* m : blockers.all()) add(*m);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    targets_.clear();
+    for (const auto& k : keyed) targets_.push_back(k.second);
+    targetsButtons_ = buttons.changes();
+    targetsBlockers_ = blockers.changes();
+    targetsHierarchy_ = scene_->hierarchyVersion();
+    return targets_;
+}
+
 Button* UiSystem::buttonAt(Vec2 screenPoint) const {
     const Vec2 size = screen();
     // Buttons and blockers in hierarchy order (drawing order): the last one under the point takes it.
     const Component* top = nullptr;
-    for (const auto& root : scene_->roots()) {
-        root->visit(false, [&](const GameObject& obj) {
-            const auto* rt = obj.getComponent<RectTransform>();
-            if (!rt) return true;
-            const Button* button = obj.getComponent<Button>();
-            const ModalBlocker* blocker = obj.getComponent<ModalBlocker>();
-            const bool takesButton = button && button->isEnabled() && button->interactable();
-            const bool takesBlock = blocker && blocker->isEnabled();
-            if (!takesButton && !takesBlock) return true;
-            if (!rt->containsScreenPoint(screenPoint, size)) return true;
-            Rect area;
-            if (maskedArea(obj, size, area) && !area.contains(screenPoint)) return true;
-            top = takesButton ? static_cast<const Component*>(button) : blocker;
-            return true;
-        });
+    for (const GameObject* obj : pressTargets()) {
+        const auto* rt = obj->getComponent<RectTransform>();
+        if (!rt) continue;
+        const Button* button = obj->getComponent<Button>();
+        const ModalBlocker* blocker = obj->getComponent<ModalBlocker>();
+        const bool takesButton = button && button->isEnabled() && button->interactable();
+        const bool takesBlock = blocker && blocker->isEnabled();
+        if (!takesButton && !takesBlock) continue;
+        if (!rt->containsScreenPoint(screenPoint, size)) continue;
+        Rect area;
+        if (maskedArea(*obj, size, area) && !area.contains(screenPoint)) continue;
+        top = takesButton ? static_cast<const Component*>(button) : blocker;
     }
     return const_cast<Button*>(dynamic_cast<const Button*>(top));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,17 @@ private:
         Vec2 at{0.0f};
     };
     std::vector<Button*> activeButtons() const;
+    // The objects a press can land on: those with an enabled Button or ModalBlocker, in hierarchy order.
+    // Made from the members, again only once they or the hierarchy changed.
+    const std::vector<const GameObject*>& pressTargets() const;
     Vec2 screen() const;
     void press(Button* button, int finger, Vec2 at);
     void settlePendingTaps();
 
     Scene* scene_;
     std::vector<PendingTap> pending_;
+    mutable std::vector<const GameObject*> targets_;
+    mutable uint64_t targetsButtons_ = ~uint64_t{0}, targetsBlockers_ = ~uint64_t{0}, targetsHierarchy_ = ~uint64_t{0};
 };
 
 }  // namespace engine

@@ -1,0 +1,102 @@
+#include "engine/core/object_pool.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+
+namespace engine {
+
+namespace {
+constexpr size_t kHugePage = size_t{2} << 20;
+}
+
+ObjectPool::ObjectPool(size_t blockBytes) : blockBytes_(blockBytes < kLargest ? kLargest : blockBytes) {}
+
+ObjectPool::~ObjectPool() {
+    for (const Block& b : blocks_) {
+        if (b.mapped)
+            munmap(b.base, b.bytes);
+        else
+            std::free(b.base);
+    }
+}
+
+ObjectPool& ObjectPool::shared() {
+    static ObjectPool* pool = new ObjectPool();
+    return *pool;
+}
+
+void ObjectPool::newBlock() {
+    // Mapped with room to start on a huge-page boundary, the ends trimmed, so whole huge pages can back it.
+    const size_t bytes = (blockBytes_ + kHugePage - 1) / kHugePage * kHugePage;
+    void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+        const auto start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+        if (aligned > start) munmap(raw, aligned - start);
+        const uintptr_t tail = aligned + bytes;
+        const uintptr_t rawEnd = start + bytes + kHugePage;
+        if (rawEnd > tail) munmap(reinterpret_cast<void*>(tail), rawEnd - tail);
+        void* base = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+        madvise(base, bytes, MADV_HUGEPAGE);  // a hint: without it the block works on small pages
+#endif
+        blocks_.push_back({base, bytes, true});
+        cursor_ = static_cast<char*>(base);
+        end_ = cursor_ + bytes;
+        return;
+    }
+    // No mapping to be had: an ordinary heap block still keeps the objects together.
+    void* base = std::aligned_alloc(kGranule, bytes);
+    if (!base) throw std::bad_alloc();
+    blocks_.push_back({base, bytes, false});
+    cursor_ = static_cast<char*>(base);
+    end_ = cursor_ + bytes;
+}
+
+void* ObjectPool::allocate(size_t size) {
+    if (size == 0) size = 1;
+    if (size > kLargest) return ::operator new(size);
+    const size_t c = classOf(size);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (FreeSlot* slot = free_[c]) {
+        free_[c] = slot->next;
+        return slot;
+    }
+    const size_t bytes = c * kGranule;
+    if (static_cast<size_t>(end_ - cursor_) < bytes) newBlock();
+    void* p = cursor_;
+    cursor_ += bytes;
+    return p;
+}
+
+void ObjectPool::deallocate(void* p, size_t size) {
+    if (!p) return;
+    if (size == 0) size = 1;
+    if (size > kLargest) {
+        ::operator delete(p);
+        return;
+    }
+    const size_t c = classOf(size);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto* slot = static_cast<FreeSlot*>(p);
+    slot->next = free_[c];
+    free_[c] = slot;
+}
+
+size_t ObjectPool::blockCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return blocks_.size();
+}
+
+size_t ObjectPool::spareCount(size_t size) const {
+    if (size == 0) size = 1;
+    if (size > kLargest) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t n = 0;
+    for (const FreeSlot* s = free_[classOf(size)]; s; s = s->next) ++n;
+    return n;
+}
+
+}  // namespace engine
