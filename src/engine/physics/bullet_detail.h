@@ -10,6 +10,7 @@
 
 #include "engine/physics/character_mover.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/crowd_broadphase.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 
@@ -35,6 +36,9 @@ inline bool rolesMayPair(int roles) {
 constexpr int kRoleShift = 8;
 inline int filterGroupFor(int roles) { return (btBroadphaseProxy::AllFilter & ~(7 << kRoleShift)) | (roles << kRoleShift); }
 inline int rolesOfGroup(int group) { return (group >> kRoleShift) & 7; }
+// Whether a proxy may pair with things that only move by code: without a dynamic body or a trigger volume
+// among its roles, it pairs only with proxies that have one (the crowd broadphase's partners).
+inline bool pairsWithCrowd(int group) { return (rolesOfGroup(group) & (kRoleDynamic | kRoleVolume)) != 0; }
 
 // An object's world placement as last seen, to notice when game code moved it.
 struct Pose {
@@ -145,7 +149,7 @@ struct PhysicsWorld::Impl {
     physics_detail::PairFilter filter;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<physics_detail::CrowdBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     unsigned layerMatrix[32];

@@ -343,7 +343,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     filter.impl = this;
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<Dispatcher>(config.get(), *this);
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    broadphase = std::make_unique<CrowdBroadphase>(pairsWithCrowd);
     broadphase->setVelocityPrediction(0.5f);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());

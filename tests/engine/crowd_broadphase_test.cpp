@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/physics/bullet_detail.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/crowd_broadphase.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "support/test_app.h"
+
+using namespace engine;
+using engine::physics_detail::CrowdBroadphase;
+
+namespace {
+
+constexpr int kPartner = 1 << 4;
+bool isPartner(int group) { return (group & kPartner) != 0; }
+
+// Pairs need a partner, and not every pair with one passes: the rule looks at both proxies.
+struct PartnerFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if (!isPartner(a->m_collisionFilterGroup | b->m_collisionFilterGroup)) return false;
+        return (a->m_uniqueId + b->m_uniqueId) % 5 != 0;
+    }
+};
+
+struct Rng {
+    uint32_t state;
+    float unit() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    }
+    float between(float lo, float hi) { return lo + (hi - lo) * unit(); }
+};
+
+// Bullet's broadphase and the crowd broadphase, fed the same proxies and moves.
+struct Twin {
+    PartnerFilter filter;
+    btDbvtBroadphase bullet;
+    CrowdBroadphase crowd{isPartner};
+    struct Proxy {
+        btBroadphaseProxy* bullet;
+        btBroadphaseProxy* crowd;
+        btVector3 center;
+        btVector3 half;
+    };
+    std::vector<Proxy> proxies;
+
+    Twin() {
+        for (btDbvtBroadphase* b : {&bullet, static_cast<btDbvtBroadphase*>(&crowd)}) {
+            b->setVelocityPrediction(0.5f);
+            b->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        }
+    }
+    ~Twin() {
+        while (!proxies.empty()) remove(proxies.size() - 1);
+    }
+    void add(btVector3 center, btVector3 half, bool partner) {
+        const int group = partner ? kPartner : 1;
+        Proxy p{nullptr, nullptr, center, half};
+        p.bullet = bullet.createProxy(center - half, center + half, BOX_SHAPE_PROXYTYPE, nullptr, group, -1, nullptr);
+        p.crowd = crowd.createProxy(center - half, center + half, BOX_SHAPE_PROXYTYPE, nullptr, group, -1, nullptr);
+        proxies.push_back(p);
+    }
+    void move(size_t i, btVector3 center) {
+        Proxy& p = proxies[i];
+        p.center = center;
+        bullet.setAabb(p.bullet, center - p.half, center + p.half, nullptr);
+        crowd.setAabb(p.crowd, center - p.half, center + p.half, nullptr);
+    }
+    void remove(size_t i) {
+        bullet.destroyProxy(proxies[i].bullet, nullptr);
+        crowd.destroyProxy(proxies[i].crowd, nullptr);
+        proxies[i] = proxies.back();
+        proxies.pop_back();
+    }
+    void step() {
+        bullet.calculateOverlappingPairs(nullptr);
+        crowd.calculateOverlappingPairs(nullptr);
+    }
+    static std::vector<std::pair<int, int>> pairsOf(btBroadphaseInterface& b) {
+        std::vector<std::pair<int, int>> out;
+        const btBroadphasePairArray& pairs = b.getOverlappingPairCache()->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) out.emplace_back(pairs[i].m_pProxy0->m_uniqueId, pairs[i].m_pProxy1->m_uniqueId);
+        return out;
+    }
+};
+
+struct Crowd {
+    const char* name;
+    int members;
+    int partners;
+    float spread;        // half the side of the square they start in
+    float moveChance;    // each step, for each proxy
+    float teleportChance;
+    float churnChance;  // each step: one proxy goes and a new one comes
+};
+
+}  // namespace
+
+// Every step of a random crowd, the pair cache holds the same pairs in the same order as under Bullet's own
+// broadphase: as found when proxies move, and after each step's cleanup.
+TEST(CrowdBroadphase, PairCacheMatchesBulletsBroadphaseStepByStep) {
+    const Crowd cases[] = {
+        {"dense crowd, two partners", 80, 2, 1.0f, 0.9f, 0.01f, 0.05f},
+        {"dense crowd, many partners", 80, 16, 1.5f, 0.9f, 0.02f, 0.2f},
+        {"resting crowd that wakes now and then", 60, 6, 2.0f, 0.15f, 0.02f, 0.1f},
+        {"sparse crowd", 60, 6, 6.0f, 0.9f, 0.01f, 0.1f},
+    };
+    for (const Crowd& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rng rng{12345u};
+        Twin twin;
+        auto spawn = [&](bool partner) {
+            btVector3 center(rng.between(-c.spread, c.spread), rng.between(0.0f, 1.0f), rng.between(-c.spread, c.spread));
+            btVector3 half(rng.between(0.1f, 0.5f), rng.between(0.2f, 0.9f), rng.between(0.1f, 0.5f));
+            twin.add(center, half, partner);
+        };
+        for (int i = 0; i < c.members + c.partners; ++i) spawn(i % ((c.members + c.partners) / c.partners) == 0);
+        size_t mostPairs = 0;
+        for (int step = 0; step < 150; ++step) {
+            for (size_t i = 0; i < twin.proxies.size(); ++i) {
+                if (rng.unit() >= c.moveChance) continue;
+                btVector3 to = twin.proxies[i].center;
+                if (rng.unit() < c.teleportChance)
+                    to = btVector3(rng.between(-c.spread, c.spread), to.y(), rng.between(-c.spread, c.spread));
+                else
+                    to += btVector3(rng.between(-0.15f, 0.15f), rng.between(-0.05f, 0.05f), rng.between(-0.15f, 0.15f));
+                twin.move(i, to);
+            }
+            if (rng.unit() < c.churnChance) {
+                twin.remove(static_cast<size_t>(rng.unit() * static_cast<float>(twin.proxies.size())));
+                spawn(rng.unit() < 0.3f);
+            }
+            ASSERT_EQ(Twin::pairsOf(twin.crowd), Twin::pairsOf(twin.bullet)) << "after the moves of step " << step;
+            mostPairs = std::max(mostPairs, Twin::pairsOf(twin.bullet).size());
+            twin.step();
+            ASSERT_EQ(Twin::pairsOf(twin.crowd), Twin::pairsOf(twin.bullet)) << "after the cleanup of step " << step;
+        }
+        EXPECT_GT(mostPairs, 10u);
+        EXPECT_GT(twin.crowd.partnerOnlySearches(), 100);
+        EXPECT_EQ(static_cast<int>(twin.crowd.partners().size()),
+                  static_cast<int>(std::count_if(twin.proxies.begin(), twin.proxies.end(), [](const Twin::Proxy& p) {
+                      return isPartner(p.crowd->m_collisionFilterGroup);
+                  })));
+    }
+}
+
+namespace {
+
+constexpr float kStep = Time::kFixedStep;
+constexpr int kZombieLayer = 6;
+
+class Entries : public Component {
+public:
+    std::vector<Collider*> triggers;
+    std::vector<Collider*> collisions;
+    void triggerEntered(Collider& other) override { triggers.push_back(&other); }
+    void collided(const Collision& c) override { collisions.push_back(c.collider); }
+};
+
+class Stroll : public Component {
+public:
+    Vec3 speed{0.0f};
+    void physicsTick(float h) override { transform().setPosition(transform().position() + speed * h); }
+};
+
+struct CrowdScene {
+    testing_support::TestApp t;
+    Scene& scene() { return t.scene(); }
+    PhysicsWorld& world() { return PhysicsWorld::of(t.scene()); }
+    void steps(int n) { t.frames(n, kStep); }
+
+    // A zombie-like kinematic body: a box on its own object, walking at `speed`.
+    GameObject& zombie(Vec3 at, Vec3 speed) {
+        GameObject& z = scene().createObject("Zombie");
+        z.setLayer(kZombieLayer);
+        z.transform().setPosition(at);
+        z.addComponent<RigidBody>().setKinematic(true);
+        z.addComponent<BoxCollider>().setSize({0.6f, 1.8f, 0.6f});
+        z.addComponent<Stroll>().speed = speed;
+        return z;
+    }
+    long shortSearches() { return world().impl().broadphase->partnerOnlySearches(); }
+};
+
+}  // namespace
+
+// A piled-up crowd that only moves by code takes the short way, and still meets what it must: a trigger
+// volume it walks into, a volume moved onto it, a dynamic body falling on it, and rays; members and
+// partners that go while they overlap leave nothing behind.
+TEST(CrowdBroadphase, APiledUpCrowdMeetsVolumesBodiesAndRaysWhicheverMoves) {
+    CrowdScene s;
+    GameObject& gate = s.scene().createObject("Gate");
+    gate.transform().setPosition({3.0f, 1.0f, 0.0f});
+    auto& gateBox = gate.addComponent<BoxCollider>();
+    gateBox.setSize({2.0f, 2.0f, 2.0f});
+    gateBox.setTrigger(true);
+    auto& gateEntries = gate.addComponent<Entries>();
+
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 30; ++i) crowd.push_back(&s.zombie({0.01f * i, 0.9f, 0.01f * i}, {1.5f, 0.0f, 0.0f}));
+    GameObject& bystander = s.zombie({-6.0f, 0.9f, 0.0f}, Vec3(0.0f));  // stands still
+    auto& bystanderEntries = bystander.addComponent<Entries>();
+
+    GameObject& ball = s.scene().createObject("Ball");
+    ball.transform().setPosition({0.3f, 3.0f, 0.2f});
+    ball.addComponent<SphereCollider>().setRadius(0.2f);
+    ball.addComponent<RigidBody>();
+    auto& ballEntries = ball.addComponent<Entries>();
+
+    s.steps(150);  // 2.5 s: the crowd is 3.75 m on, inside the gate
+    EXPECT_GT(s.shortSearches(), 0);
+    EXPECT_EQ(gateEntries.triggers.size(), crowd.size()) << "each member walked into the gate once";
+    ASSERT_FALSE(ballEntries.collisions.empty()) << "the falling ball met the crowd";
+    EXPECT_EQ(ballEntries.collisions[0]->gameObject().name(), "Zombie");
+
+    // A ray across the pile meets every member.
+    const Vec3 x = crowd[0]->transform().position();
+    auto hits = s.world().raycastAll(x + Vec3(0.0f, 0.0f, -5.0f), Vec3(0, 0, 1), 10.0f, 1u << kZombieLayer);
+    EXPECT_EQ(hits.size(), crowd.size());
+
+    // A volume moved onto the one that stands still.
+    GameObject& net = s.scene().createObject("Net");
+    net.transform().setPosition({-20.0f, 1.0f, 0.0f});
+    auto& netBox = net.addComponent<BoxCollider>();
+    netBox.setSize({1.0f, 1.0f, 1.0f});
+    netBox.setTrigger(true);
+    s.steps(2);
+    net.transform().setPosition({-6.0f, 1.0f, 0.0f});
+    s.steps(2);
+    ASSERT_EQ(bystanderEntries.triggers.size(), 1u);
+    EXPECT_EQ(bystanderEntries.triggers[0], &netBox);
+
+    // Members and the ball go while they overlap the gate and each other; one more walks in afterwards.
+    for (int i = 0; i < 10; ++i) s.scene().destroy(*crowd[i]);
+    s.scene().destroy(ball);
+    s.steps(3);
+    s.zombie({0.0f, 0.9f, 0.0f}, {1.5f, 0.0f, 0.0f});
+    s.steps(150);
+    EXPECT_EQ(gateEntries.triggers.size(), crowd.size() + 1);
+    const Vec3 y = crowd[10]->transform().position();
+    hits = s.world().raycastAll(y + Vec3(0.0f, 0.0f, -5.0f), Vec3(0, 0, 1), 10.0f, 1u << kZombieLayer);
+    EXPECT_EQ(hits.size(), crowd.size() - 10);
+}
