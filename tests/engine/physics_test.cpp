@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -284,6 +285,37 @@ TEST(RigidBodies, ABodyTakesTheCollidersBelowItUnlessANearerBodyHasThemAndGivesT
     ASSERT_TRUE(p.world().raycast(Vec3(-2, 10, 0), Vec3(0, -1, 0), 20, kAllLayers, hit));
     EXPECT_EQ(hit.collider, legBox) << "still in the world, on its own";
     EXPECT_EQ(hit.rigidBody(), nullptr);
+}
+
+TEST(RigidBodies, ABodyThatLeavesAndComesBackTakesItsCollidersAgainAndTheFirstOfTwoOnAnObjectHasThem) {
+    PhysicsScene p;
+    GameObject& root = p.box("Root", Vec3(0, 5, 0), Vec3(1, 1, 1));
+    GameObject& leg = p.box("Leg", Vec3(-2, 5, 0), Vec3(1, 1, 1));
+    leg.setParent(&root);
+    auto* legBox = leg.getComponent<BoxCollider>();
+    auto& rootBody = root.addComponent<RigidBody>();
+    rootBody.setKinematic(true);
+    auto& legBody = leg.addComponent<RigidBody>();
+    legBody.setKinematic(true);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(legBox->attachedRigidBody(), &legBody);
+        legBody.setEnabled(false);
+        EXPECT_EQ(legBox->attachedRigidBody(), &rootBody);
+        legBody.setEnabled(true);
+    }
+    EXPECT_EQ(legBox->attachedRigidBody(), &legBody);
+    // A second body on the same object: the first in the object's order keeps the parts while both are on.
+    auto& spare = leg.addComponent<RigidBody>();
+    spare.setKinematic(true);
+    legBody.setEnabled(false);
+    EXPECT_EQ(legBox->attachedRigidBody(), &spare);
+    legBody.setEnabled(true);
+    spare.setEnabled(false);
+    EXPECT_EQ(legBox->attachedRigidBody(), &legBody);
+    p.scene().destroy(legBody);
+    p.steps(1);
+    EXPECT_EQ(legBox->attachedRigidBody(), &rootBody);
 }
 
 TEST(RigidBodies, FallingBoxComesToRestOnGroundAndTerrain) {
@@ -724,6 +756,41 @@ TEST(TerrainTest, SeedsRepeatAndDiffer) {
     size_t differ = 0;
     for (size_t i = 0; i < a.size(); ++i) differ += std::fabs(a[i] - c[i]) > 0.01f;
     EXPECT_GT(differ, a.size() / 2);
+}
+
+TEST(TerrainTest, HeightsAreTheHillsTheyAlwaysWereBitForBit) {
+    // Every level's ground, and so every ride, follows from these: a change of the noise shows here first.
+    struct Case {
+        int seed;
+        int resolution;
+        float routeX;
+        float hillHeight;
+        uint64_t hash;  // FNV-1a of the heights' bytes, row by row
+    };
+    const Case cases[] = {
+        {1, 2, 0.0f, 6.0f, 12000960943487966305ull},
+        {11, 2, 0.0f, 4.0f, 2302131896092594802ull},
+        {7, 1, -13.5f, 9.0f, 6319498368201237227ull},
+        {-40, 3, 30.25f, 2.5f, 17936938558212122036ull},
+    };
+    PhysicsScene p;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        Terrain::Settings s;
+        s.seed = c.seed;
+        s.resolution = c.resolution;
+        s.routeX = c.routeX;
+        s.hillHeight = c.hillHeight;
+        auto& t = p.object("Land", Vec3(0)).addComponent<Terrain>();
+        t.build(s);
+        uint64_t h = 1469598103934665603ull;
+        for (float v : t.heights()) {
+            unsigned char bytes[sizeof v];
+            std::memcpy(bytes, &v, sizeof v);
+            for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+        }
+        EXPECT_EQ(h, c.hash);
+    }
 }
 
 TEST(TerrainTest, FlatBandIsFlatAndHillsAreGentleAndWithinHillHeight) {

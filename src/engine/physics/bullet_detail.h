@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/character_mover.h"
@@ -161,6 +162,9 @@ struct PhysicsWorld::Impl {
     std::vector<uint8_t> watched;
     uint64_t hierarchySeen = 0;        // the scene's hierarchy version when parents were last checked
     std::vector<RigidBody*> bodies;    // registered
+    // How many registered bodies each object holds: finding a collider's body looks at the components of
+    // those objects only, not at every object up to the root (a crowd's parts are thousands).
+    std::unordered_map<const GameObject*, int> bodiesOn;
     // Loose colliders placed since the Bullet world was last used. A template's parts are placed loose and
     // then taken by the body built after them; waiting keeps them from entering and leaving Bullet's tree.
     std::vector<Collider*> pending;

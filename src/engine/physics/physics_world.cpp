@@ -28,6 +28,8 @@ constexpr int kIdleStepsToSleep = 2;
 constexpr float kTouchSlop = 0.01f;
 constexpr float kMaxRayDistance = 100000.0f;
 constexpr float kMinExtent = 0.001f;
+// Contact manifolds and pair algorithms Bullet keeps ready in its pools.
+constexpr int kPoolSize = 256;
 
 unsigned layerBit(const Collider& c) { return 1u << static_cast<unsigned>(c.gameObject().layer()); }
 
@@ -341,7 +343,13 @@ RigidBody* MoverHit::rigidBody() const { return collider ? collider->attachedRig
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     filter.impl = this;
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools (4,096 contact manifolds and as many pair algorithms, about 4 MB) are written
+    // through when the world is made; a level needs a few hundred at most, and past the pool Bullet
+    // allocates as usual.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kPoolSize;
+    config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<Dispatcher>(config.get(), *this);
     broadphase = std::make_unique<CrowdBroadphase>(pairsWithCrowd);
     broadphase->setVelocityPrediction(0.5f);
@@ -476,9 +484,11 @@ void PhysicsWorld::Impl::buildShape(Collider& c) {
 
 RigidBody* PhysicsWorld::Impl::nearestBody(const Collider& c) const {
     if (c.shape() == Collider::Shape::Terrain) return nullptr;
-    for (const GameObject* o = &c.gameObject(); o; o = o->parent())
+    for (const GameObject* o = &c.gameObject(); o; o = o->parent()) {
+        if (!bodiesOn.count(o)) continue;
         for (auto& comp : o->components())
             if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->detail().world == &owner) return rb;
+    }
     return nullptr;
 }
 
@@ -747,6 +757,7 @@ void PhysicsWorld::Impl::addBody(RigidBody& b) {
     bs.world = &owner;
     bs.index = static_cast<int>(bodies.size());
     bodies.push_back(&b);
+    ++bodiesOn[&b.gameObject()];
     // Colliders below it with no nearer body now move with it. Only its own subtree can hold them, and they
     // join before the body enters the Bullet world, which then builds it once.
     std::vector<Collider*> below;
@@ -770,6 +781,7 @@ void PhysicsWorld::Impl::removeBody(RigidBody& b) {
     bodies[bs.index] = bodies.back();
     bodies[bs.index]->detail().index = bs.index;
     bodies.pop_back();
+    if (auto on = bodiesOn.find(&b.gameObject()); on != bodiesOn.end() && --on->second == 0) bodiesOn.erase(on);
     bs.world = nullptr;
     bs.index = -1;
     bs.colliders.clear();

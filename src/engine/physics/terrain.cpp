@@ -35,27 +35,50 @@ float smoothstep(float a, float b, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-// Value noise in [0, 1], smooth (the quintic fade keeps slopes continuous across cells).
-float valueNoise(float x, float z, uint32_t seed) {
-    float fx = std::floor(x);
-    float fz = std::floor(z);
-    auto ix = static_cast<int32_t>(fx);
-    auto iz = static_cast<int32_t>(fz);
-    float tx = fade(x - fx);
-    float tz = fade(z - fz);
-    float a = lattice(ix, iz, seed);
-    float b = lattice(ix + 1, iz, seed);
-    float c = lattice(ix, iz + 1, seed);
-    float d = lattice(ix + 1, iz + 1, seed);
-    return (a + (b - a) * tx) * (1.0f - tz) + (c + (d - c) * tx) * tz;
-}
+// Value noise in [0, 1] over one lattice, smooth (the quintic fade keeps slopes continuous across cells).
+// It keeps the corner values of the last cell it was asked about: samples taken along a row stay in one
+// cell for many steps, and the corners are most of the work.
+class ValueNoise {
+public:
+    explicit ValueNoise(uint32_t seed) : seed_(seed) {}
+    float operator()(float x, float z) {
+        float fx = std::floor(x);
+        float fz = std::floor(z);
+        auto ix = static_cast<int32_t>(fx);
+        auto iz = static_cast<int32_t>(fz);
+        if (!known_ || ix != ix_ || iz != iz_) {
+            a_ = lattice(ix, iz, seed_);
+            b_ = lattice(ix + 1, iz, seed_);
+            c_ = lattice(ix, iz + 1, seed_);
+            d_ = lattice(ix + 1, iz + 1, seed_);
+            ix_ = ix;
+            iz_ = iz;
+            known_ = true;
+        }
+        float tx = fade(x - fx);
+        float tz = fade(z - fz);
+        return (a_ + (b_ - a_) * tx) * (1.0f - tz) + (c_ + (d_ - c_) * tx) * tz;
+    }
+
+private:
+    uint32_t seed_;
+    bool known_ = false;
+    int32_t ix_ = 0, iz_ = 0;
+    float a_ = 0.0f, b_ = 0.0f, c_ = 0.0f, d_ = 0.0f;
+};
 
 // Gentle hills in [0, 1]: three octaves from 120 m down to 30 m, spread to use the whole range.
-float hills(float x, float z, uint32_t seed) {
-    float n = valueNoise(x / 120.0f, z / 120.0f, seed) + 0.5f * valueNoise(x / 60.0f, z / 60.0f, seed + 1013u) +
-              0.25f * valueNoise(x / 30.0f, z / 30.0f, seed + 2029u);
-    return smoothstep(0.15f, 0.85f, n / 1.75f);
-}
+class Hills {
+public:
+    explicit Hills(uint32_t seed) : broad_(seed), middle_(seed + 1013u), fine_(seed + 2029u) {}
+    float operator()(float x, float z) {
+        float n = broad_(x / 120.0f, z / 120.0f) + 0.5f * middle_(x / 60.0f, z / 60.0f) + 0.25f * fine_(x / 30.0f, z / 30.0f);
+        return smoothstep(0.15f, 0.85f, n / 1.75f);
+    }
+
+private:
+    ValueNoise broad_, middle_, fine_;
+};
 
 // Metres over which the flat band rises into the hills: wider for higher hills, so the rise stays gentle.
 float easeWidth(float hillHeight) { return std::max(12.0f, 4.0f * hillHeight); }
@@ -110,14 +133,14 @@ void Terrain::build(const Settings& in) {
     originX_ = -0.5f * static_cast<float>(samplesX_ - 1) * spacing;
     originZ_ = -kStartMargin;
     heights_.assign(static_cast<size_t>(samplesX_) * static_cast<size_t>(samplesZ_), 0.0f);
-    const auto seed = static_cast<uint32_t>(s.seed);
+    Hills hills(static_cast<uint32_t>(s.seed));
     const float ease = easeWidth(s.hillHeight);
     for (int iz = 0; iz < samplesZ_; ++iz) {
         float z = originZ_ + static_cast<float>(iz) * spacing;
         for (int ix = 0; ix < samplesX_; ++ix) {
             float x = originX_ + static_cast<float>(ix) * spacing;
             float band = smoothstep(s.flatHalfWidth, s.flatHalfWidth + ease, std::fabs(x - s.routeX));
-            heights_[static_cast<size_t>(iz) * samplesX_ + ix] = band > 0.0f ? s.hillHeight * band * hills(x, z, seed) : 0.0f;
+            heights_[static_cast<size_t>(iz) * samplesX_ + ix] = band > 0.0f ? s.hillHeight * band * hills(x, z) : 0.0f;
         }
     }
     if (auto* collider = getComponent<TerrainCollider>()) collider->rebuild();
