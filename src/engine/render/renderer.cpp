@@ -18,6 +18,7 @@
 #include "engine/render/draw_order.h"
 #include "engine/render/font.h"
 #include "engine/render/shaders.h"
+#include "engine/render/sky.h"
 
 namespace engine {
 
@@ -315,7 +316,7 @@ struct Renderer::Impl {
         setVec3(u["uCameraPos"], list.cameraPosition);
     }
 
-    void drawSky(const DrawList& list) {
+    void drawSky(const DrawList& list, const SkyCover& cover) {
         const Mat4 vp = list.projection * list.view;
         const Mat4 inv = glm::inverse(vp);
         Uniforms& sky = list.lighting.nightSky ? nightSky : this->sky;
@@ -326,8 +327,9 @@ struct Renderer::Impl {
         setVec3(sky["uHorizon"], list.lighting.skyHorizon);
         setVec3(sky["uSunDir"], list.lighting.sunDirection);
         setVec3(sky["uSunColor"], list.lighting.sun ? list.lighting.sunColor : Vec3(0.0f));
+        glUniform2fv(sky["uCorners"], cover.cornerCount, &cover.corners[0].x);
         glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDrawArrays(GL_TRIANGLES, 0, 3 * (cover.cornerCount - 2));
     }
 
     void drawMeshes(const DrawList& list, RenderStats& stats) {
@@ -521,7 +523,9 @@ void Renderer::draw(const DrawList& list) {
     glDisable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    // With a camera the frame starts as the sky below the horizon, where the sky is not drawn.
+    const SkyCover cover = list.hasCamera ? skyCover(list) : SkyCover{};
+    glClearColor(cover.clearColor.x, cover.clearColor.y, cover.clearColor.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (list.hasCamera) {
@@ -535,13 +539,15 @@ void Renderer::draw(const DrawList& list) {
         glDisable(GL_CULL_FACE);
 
         // The sky after the opaque scene, on the far plane: only the pixels nothing covered pay for it.
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_FALSE);
-        g.drawSky(list);
-        glDepthMask(GL_TRUE);
-        glDepthFunc(GL_LESS);
-        ++stats_.drawCalls;
-        stats_.triangles += 1;
+        if (cover.cornerCount >= 3) {
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_FALSE);
+            g.drawSky(list, cover);
+            glDepthMask(GL_TRUE);
+            glDepthFunc(GL_LESS);
+            ++stats_.drawCalls;
+            stats_.triangles += static_cast<size_t>(cover.cornerCount - 2);
+        }
 
         g.drawParticles(list, stats_);
     }

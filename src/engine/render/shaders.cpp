@@ -91,16 +91,20 @@ const Program kMeshSpot{
     "    fragColor = vec4(mix(uFogColor, c, vFog), 1.0);\n"
     "}\n"};
 
-// One triangle over the whole screen; each pixel finds its view ray on the far plane.
+// A fan of triangles over the part of the screen the sky covers (its corners in normalized device
+// coordinates; vertex 3t + k is corner 0 for k = 0, else corner t + k); each pixel finds its view ray on
+// the far plane.
 #define UT_SKY_VERTEX                                                                            \
     "uniform mat4 uInvViewProj;\n"                                                               \
+    "uniform vec2 uCorners[5];\n"                                                                \
     "out vec3 vFar;\n"                                                                           \
     "void main() {\n"                                                                            \
-    "    float x = float((gl_VertexID & 1) << 2) - 1.0;\n"                                       \
-    "    float y = float((gl_VertexID & 2) << 1) - 1.0;\n"                                       \
-    "    vec4 far = uInvViewProj * vec4(x, y, 1.0, 1.0);\n"                                      \
+    "    int t = gl_VertexID / 3;\n"                                                             \
+    "    int k = gl_VertexID - t * 3;\n"                                                         \
+    "    vec2 p = uCorners[k == 0 ? 0 : t + k];\n"                                               \
+    "    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);\n"                                         \
     "    vFar = far.xyz / far.w;\n"                                                              \
-    "    gl_Position = vec4(x, y, 1.0, 1.0);\n"                                                  \
+    "    gl_Position = vec4(p, 1.0, 1.0);\n"                                                     \
     "}\n"
 
 #define UT_SKY_FRAGMENT(STARS)                                                                   \
@@ -119,7 +123,7 @@ const Program kMeshSpot{
     "    float up = clamp(dir.y, 0.0, 1.0);\n"                                                   \
     "    vec3 c = mix(uHorizon, uZenith, pow(up, 0.55));\n"                                      \
     "    float toSun = max(dot(dir, -uSunDir), 0.0);\n"                                          \
-    /* toSun^600 and toSun^12 from one logarithm */                                             \
+    /* toSun^600 and toSun^12 from one logarithm: the sum sunGlow() works out on the CPU */     \
     "    float l = log2(max(toSun, 1e-6));\n"                                                   \
     "    c += uSunColor * (exp2(l * 600.0) * 2.0 + exp2(l * 12.0) * 0.12);\n" STARS              \
     "    fragColor = vec4(c, 1.0);\n"                                                            \
