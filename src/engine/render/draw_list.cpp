@@ -190,17 +190,6 @@ public:
         return seen;
     }
 
-    // Whether visible() says no to every sphere of `radius` round any point within it of `centre`: out past
-    // one plane or the fog by the whole radius, with a margin for rounding.
-    bool surelyHidden(const Vec3& centre, float radius) const {
-        const float toCamera = glm::length(centre - cameraPosition_);
-        const float r = radius * 1.001f + 1e-4f * (toCamera + glm::length(centre) + 1.0f);
-        if (toCamera - r > fogReach_) return true;
-        for (const Vec4& p : planes_)
-            if (glm::dot(Vec3(p), centre) + p.w < -r) return true;
-        return false;
-    }
-
 private:
     Vec3 cameraPosition_;
     Vec4 planes_[6];
@@ -215,8 +204,6 @@ void collectBatches(Scene& scene, DrawList& out) {
     std::vector<DrawList::MeshSlot>& slots = out.meshSlots;
     const std::vector<MeshRenderer*>& renderers = Members<MeshRenderer>::of(scene).all();
     const size_t n = renderers.size();
-    const GameObject* reachParent = nullptr;  // whose stretch parentStretch holds
-    float parentStretch = 0.0f;
     for (size_t i = 0; i < n; ++i) {
         // The renderers, their objects and their transforms lie all over the heap: ask for them early.
         if (i + 8 < n) __builtin_prefetch(renderers[i + 8]);
@@ -244,29 +231,7 @@ void collectBatches(Scene& scene, DrawList& out) {
         }
         if (slot.batch < 0) continue;
         const GameObject& obj = mr->gameObject();
-        const Transform& tr = obj.transform();
-        if (!tr.worldKnown() && obj.parent()) {
-            // Moved since its matrix was last worked out (a limb the animator posed): whatever its own turn
-            // and scale, the instance lies within reach of its position in its parent. Out of view that
-            // way, it is left out before the matrix is made; nothing else may need it this frame.
-            const GameObject* parent = obj.parent();
-            if (parent != reachParent) {
-                reachParent = parent;
-                const Mat4& pm = parent->transform().worldMatrix();
-                // Frobenius norm of the parent's linear part: no vector grows by more under it.
-                float sum = 0.0f;
-                for (int c = 0; c < 3; ++c) sum += glm::dot(Vec3(pm[c]), Vec3(pm[c]));
-                parentStretch = std::sqrt(sum);
-            }
-            const Vec3 s = glm::abs(tr.localScale());
-            const float reach = parentStretch * std::max({s.x, s.y, s.z}) * (glm::length(slot.bounds.center) + slot.bounds.radius);
-            const Vec3 at{parent->transform().worldMatrix() * Vec4(tr.localPosition(), 1.0f)};
-            if (cull.surelyHidden(at, reach)) {
-                ++out.culled;
-                continue;
-            }
-        }
-        const Mat4& model = tr.worldMatrix();
+        const Mat4& model = obj.transform().worldMatrix();
         if (!cull.visible(model, slot.bounds)) {
             ++out.culled;
             continue;
