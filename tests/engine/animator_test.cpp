@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/anim/morph.h"
@@ -303,13 +304,45 @@ TEST_F(AnimatorTest, APreparedClipIsSharedAsItIsAndPlaysAsTheSameClipGivenWhole)
 
     // A state of a name already added is replaced, shared or not; a missing clip is an empty one.
     engine::LogCapture log;
+    const long held = prepared.use_count();
     anim->addState({"Move", {}, 1.0f, ""}, nullptr);
-    EXPECT_EQ(prepared.use_count(), 1);
+    EXPECT_EQ(prepared.use_count(), held - 1);  // the animator let go of it
     EXPECT_TRUE(log.containsPart("has no keys"));
     anim->play("Move");
     run(0.2f);
     EXPECT_EQ(anim->currentStateName(), "Move");
     EXPECT_EQ(errorLines(log), 0u);
+}
+
+TEST_F(AnimatorTest, AnimatorsGivenTheSameClipsEachMoveTheirOwnObjectsAtTheirOwnSpeed) {
+    // One clip for "Arm" and "Arm/Hand"; the second rig has no hand, the third has one and plays twice as fast.
+    KeyedClip reach = slide("ReachClip", 0.0f, 10.0f, 1.0f);
+    reach.tracks.push_back({"Arm/Hand", {{0.0f, Vec3(0.0f)}, {1.0f, Vec3(0.0f, 4.0f, 0.0f)}}, {}, {}});
+    const std::shared_ptr<const KeyedClip> shared = Animator::prepareClip(reach);
+    GameObject& hand = t.scene().createObject("Hand", arm);
+    struct Rig {
+        GameObject* arm;
+        GameObject* hand;
+        Animator* animator;
+    };
+    std::vector<Rig> rigs = {{arm, &hand, anim}};
+    engine::LogCapture log;
+    for (int i = 1; i <= 2; ++i) {
+        GameObject& root = t.scene().createObject("Rig" + std::to_string(i));
+        GameObject& a = t.scene().createObject("Arm", &root);
+        GameObject* h = i == 2 ? &t.scene().createObject("Hand", &a) : nullptr;
+        rigs.push_back({&a, h, &root.addComponent<Animator>()});
+    }
+    for (size_t i = 0; i < rigs.size(); ++i) rigs[i].animator->addState({"Reach", {}, i == 2 ? 2.0f : 1.0f, ""}, shared);
+    run(0.25f);
+    const float expected[] = {2.5f, 2.5f, 5.0f};
+    for (size_t i = 0; i < rigs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(rigs[i].arm->transform().localPosition().x, expected[i], 1e-3f);
+        if (rigs[i].hand) EXPECT_NEAR(rigs[i].hand->transform().localPosition().y, 0.4f * expected[i], 1e-3f);
+    }
+    EXPECT_EQ(errorLines(log), 1u);  // the rig without a hand, once
+    EXPECT_TRUE(log.containsPart("\"Arm/Hand\" for clip \"ReachClip\""));
 }
 
 // --- morph weights ---

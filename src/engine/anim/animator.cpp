@@ -111,6 +111,38 @@ private:
     std::unordered_map<std::string, std::vector<std::weak_ptr<const KeyedClip>>> byName_;
 };
 
+// How one list of clips binds: the paths its tracks name, in the order first named, and each track's index
+// among them. Animators given the same clips (a crowd's) bind alike: the first works it out, the others
+// take it from here and only look their objects up.
+struct BindPlan {
+    std::vector<std::shared_ptr<const KeyedClip>> clips;  // held, so the pointers compared stay these clips'
+    std::vector<std::string> paths;
+    std::vector<size_t> namedBy;   // per path: the state whose clip named it first
+    std::vector<int> trackTargets;  // per state, per track: index into paths
+    std::vector<size_t> firstTrack;  // per state: into trackTargets
+};
+
+class BindPlans : public SceneSystem {
+public:
+    static BindPlans& of(Scene& scene) {
+        if (auto* s = scene.system<BindPlans>()) return *s;
+        return scene.addSystem(std::make_unique<BindPlans>());
+    }
+    const BindPlan* find(const std::vector<std::shared_ptr<const KeyedClip>>& clips) const {
+        for (const BindPlan& p : plans_)
+            if (p.clips == clips) return &p;
+        return nullptr;
+    }
+    void keep(BindPlan plan) {
+        if (plans_.size() >= kKept) plans_.erase(plans_.begin());
+        plans_.push_back(std::move(plan));
+    }
+
+private:
+    static constexpr size_t kKept = 8;  // a scene has a few kinds of rig
+    std::vector<BindPlan> plans_;
+};
+
 }  // namespace
 
 // --- set-up ---
@@ -227,33 +259,52 @@ int Animator::parameterIndex(std::string_view name, ParameterType type, const ch
 
 // --- binding ---
 
+int Animator::addTarget(const std::string& path, const std::string& clipName) {
+    Target t;
+    GameObject* o = path.empty() ? &gameObject() : gameObject().find(path);
+    if (o) {
+        t.object = o;
+        t.restPosition = o->transform().localPosition();
+        t.restRotation = o->transform().localRotation();
+        t.restScale = o->transform().localScale();
+    } else {
+        reportOnce("path:" + path, "has no object \"" + path + "\" for clip \"" + clipName + "\"; that track is skipped");
+    }
+    targets_.push_back(t);
+    targetPaths_.push_back(path);
+    return static_cast<int>(targets_.size() - 1);
+}
+
 void Animator::bind() {
     // Targets already known keep the rest pose they had when first seen, not the pose animated since.
     trackTargets_.clear();
     boundStates_.clear();
-    for (size_t s = 0; s < states_.size(); ++s) {
-        boundStates_.push_back({states_[s].speed, -1, trackTargets_.size()});
-        for (const KeyedTrack& track : clips_[s]->tracks) {
-            int found = -1;
-            for (size_t i = 0; i < targetPaths_.size(); ++i)
-                if (targetPaths_[i] == track.path) found = static_cast<int>(i);
-            if (found < 0) {
-                Target t;
-                GameObject* o = track.path.empty() ? &gameObject() : gameObject().find(track.path);
-                if (o) {
-                    t.object = o;
-                    t.restPosition = o->transform().localPosition();
-                    t.restRotation = o->transform().localRotation();
-                    t.restScale = o->transform().localScale();
-                } else {
-                    reportOnce("path:" + track.path, "has no object \"" + track.path + "\" for clip \"" +
-                                                         clips_[s]->name + "\"; that track is skipped");
+    const bool fresh = targets_.empty();
+    if (const BindPlan* plan = fresh ? BindPlans::of(scene()).find(clips_) : nullptr) {
+        for (size_t i = 0; i < plan->paths.size(); ++i) addTarget(plan->paths[i], clips_[plan->namedBy[i]]->name);
+        trackTargets_.assign(plan->trackTargets.begin(), plan->trackTargets.end());
+        for (size_t s = 0; s < states_.size(); ++s) boundStates_.push_back({states_[s].speed, -1, plan->firstTrack[s]});
+    } else {
+        BindPlan made;
+        for (size_t s = 0; s < states_.size(); ++s) {
+            boundStates_.push_back({states_[s].speed, -1, trackTargets_.size()});
+            made.firstTrack.push_back(trackTargets_.size());
+            for (const KeyedTrack& track : clips_[s]->tracks) {
+                int found = -1;
+                for (size_t i = 0; i < targetPaths_.size(); ++i)
+                    if (targetPaths_[i] == track.path) found = static_cast<int>(i);
+                if (found < 0) {
+                    found = addTarget(track.path, clips_[s]->name);
+                    made.namedBy.push_back(s);
                 }
-                targets_.push_back(t);
-                targetPaths_.push_back(track.path);
-                found = static_cast<int>(targets_.size() - 1);
+                trackTargets_.push_back(found);
             }
-            trackTargets_.push_back(found);
+        }
+        if (fresh) {
+            made.clips = clips_;
+            made.paths = targetPaths_;
+            made.trackTargets.assign(trackTargets_.begin(), trackTargets_.end());
+            BindPlans::of(scene()).keep(std::move(made));
         }
     }
 

@@ -176,6 +176,8 @@ private:
     void addParameter(std::string name, ParameterType type, float value);
     void reportOnce(const std::string& key, const std::string& line) const;
     void bind();
+    // A target for `path` (logged once when no object is there), its index returned.
+    int addTarget(const std::string& path, const std::string& clipName);
     float lengthOf(int state) const;
     float speedOf(int state) const;
     void enter(int state);
