@@ -1,7 +1,10 @@
-// The order and detail the opaque meshes are drawn in, and the far ground they switch to: no GL needed.
+// The order and detail the opaque meshes are drawn in, and the far ground and pine they switch to: no GL
+// needed.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -95,14 +98,53 @@ TEST(MeshDrawPlan, AFarDetailBelongsToItsMesh) {
     EXPECT_EQ(meshes.liveCount(), 1u);
 }
 
-// The far ground: one big cell for 2 x 2 cells, on the samples, the same colours on average, the track
-// where it was, and skirts hanging outwards along every edge.
+// A far detail may have its own: each instance takes the coarsest whose distance its whole bounds lie
+// beyond; a far detail that starts no farther out than the one before it is not used.
+TEST(MeshDrawPlan, ChainedFarDetailsEachTakeTheInstancesBeyondTheirDistance) {
+    engine::MeshRegistry meshes;
+    const MeshId tree = boxMesh(meshes, "tree");
+    const MeshId far = boxMesh(meshes, "tree:far");
+    const MeshId farther = boxMesh(meshes, "tree:farther");
+    const MeshId nearerAgain = boxMesh(meshes, "tree:wrong");
+    meshes.setFarDetail(tree, far, 50.0f);
+    meshes.setFarDetail(far, farther, 120.0f);
+    meshes.setFarDetail(farther, nearerAgain, 80.0f);
+
+    engine::DrawList list;
+    list.meshes = &meshes;
+    list.hasCamera = true;
+    // A unit box reaches 0.87 towards the camera: 50.5 is still near, 120.5 still only far.
+    list.batches.push_back(batchAt(meshes, tree, {300.0f, 10.0f, 121.0f, 50.5f, 51.0f, 120.5f, 60.0f}));
+    engine::MeshDrawPlan plan;
+    engine::planMeshDraws(list, plan);
+    struct Expected {
+        MeshId mesh;
+        std::vector<size_t> instances;
+    };
+    const Expected expected[] = {{tree, {1, 3}}, {far, {4, 6, 5}}, {farther, {2, 0}}};
+    ASSERT_EQ(plan.draws.size(), std::size(expected));
+    for (size_t k = 0; k < plan.draws.size(); ++k) {
+        SCOPED_TRACE(k);
+        const engine::MeshDraw& d = plan.draws[k];
+        EXPECT_EQ(d.batch, 0u);
+        EXPECT_EQ(d.mesh, expected[k].mesh);
+        ASSERT_EQ(d.count, expected[k].instances.size());
+        for (size_t i = 0; i < d.count; ++i) EXPECT_EQ(plan.instanceOrder[d.firstIndex + i], expected[k].instances[i]);
+    }
+    // Removing the mesh removes its whole chain.
+    meshes.remove(tree);
+    EXPECT_EQ(meshes.liveCount(), 0u);
+}
+
+// The far ground: one big cell for 2 x 2 cells (4 x 4 farther out), on the samples, the same colours on
+// average, the track where it was, and skirts hanging outwards along every edge.
 TEST(Meshes, FarGroundHasAQuarterOfTheFacesTheSameColoursAndSkirtedEdges) {
     struct Case {
         int samplesX, samplesZ;
+        int merge = 2;
     };
-    for (const Case c : {Case{21, 21}, Case{12, 7}}) {
-        SCOPED_TRACE(std::to_string(c.samplesX) + "x" + std::to_string(c.samplesZ));
+    for (const Case c : {Case{21, 21}, Case{12, 7}, Case{21, 21, 4}, Case{12, 7, 4}}) {
+        SCOPED_TRACE(std::to_string(c.samplesX) + "x" + std::to_string(c.samplesZ) + " by " + std::to_string(c.merge));
         content::meshes::HeightGrid grid;
         grid.samplesX = c.samplesX;
         grid.samplesZ = c.samplesZ;
@@ -112,8 +154,9 @@ TEST(Meshes, FarGroundHasAQuarterOfTheFacesTheSameColoursAndSkirtedEdges) {
         grid.height = [](int ix, int iz) { return 0.3f * std::sin(float(ix) * 0.7f) + 0.2f * float(iz % 3); };
         constexpr float kSkirt = 1.0f;
         const MeshData fine = content::meshes::terrain(grid, 0.0f, 8.0f);
-        const MeshData far = content::meshes::farTerrain(grid, 0.0f, 8.0f, kSkirt);
-        const int bigX = c.samplesX / 2, bigZ = c.samplesZ / 2;  // (cells + 1) / 2
+        const MeshData far = c.merge == 2 ? content::meshes::farTerrain(grid, 0.0f, 8.0f, kSkirt)
+                                          : content::meshes::farTerrain(grid, 0.0f, 8.0f, kSkirt, c.merge);
+        const int bigX = (c.samplesX - 1 + c.merge - 1) / c.merge, bigZ = (c.samplesZ - 1 + c.merge - 1) / c.merge;
         const size_t skirts = 2u * 2u * static_cast<size_t>(bigX + bigZ);
         ASSERT_EQ(far.triangleCount(), static_cast<size_t>(bigX * bigZ * 2) + skirts);
 
@@ -144,8 +187,8 @@ TEST(Meshes, FarGroundHasAQuarterOfTheFacesTheSameColoursAndSkirtedEdges) {
                 for (const Vec3& p : {a, b, d}) {
                     const int ix = int(std::lround((p.x - grid.originX) / grid.spacing));
                     const int iz = int(std::lround((p.z - grid.originZ) / grid.spacing));
-                    EXPECT_TRUE(ix % 2 == 0 || ix == c.samplesX - 1) << ix;
-                    EXPECT_TRUE(iz % 2 == 0 || iz == c.samplesZ - 1) << iz;
+                    EXPECT_TRUE(ix % c.merge == 0 || ix == c.samplesX - 1) << ix;
+                    EXPECT_TRUE(iz % c.merge == 0 || iz == c.samplesZ - 1) << iz;
                     EXPECT_FLOAT_EQ(p.y, grid.height(ix, iz));
                 }
                 if (std::abs(middle.x) < 0.5f) {
@@ -163,6 +206,37 @@ TEST(Meshes, FarGroundHasAQuarterOfTheFacesTheSameColoursAndSkirtedEdges) {
             }
         }
     }
+}
+
+// The far pine is the pine less its flat undersides and the trunk's top, and the registry hands it out as
+// the pine's far detail.
+TEST(Meshes, FarPineKeepsEverySideAndDropsOnlyTheFlatEnds) {
+    const MeshData near = content::meshes::tree(), far = content::meshes::farTree();
+    auto key = [](const MeshData& m, size_t i) {
+        std::vector<float> k;
+        for (size_t c = 0; c < 3; ++c)
+            for (float v : {m.vertices[i + c].position.x, m.vertices[i + c].position.y, m.vertices[i + c].position.z})
+                k.push_back(std::round(v * 1000.0f));
+        return k;
+    };
+    std::set<std::vector<float>> nearFaces;
+    for (size_t i = 0; i < near.vertices.size(); i += 3) nearFaces.insert(key(near, i));
+    for (size_t i = 0; i < far.vertices.size(); i += 3) EXPECT_TRUE(nearFaces.count(key(far, i))) << "face " << i / 3;
+    size_t flat = 0;
+    for (size_t i = 0; i < near.vertices.size(); i += 3)
+        if (std::abs(near.vertices[i].normal.y) > 0.999f) ++flat;
+    EXPECT_EQ(near.triangleCount() - far.triangleCount(), flat);
+    EXPECT_EQ(flat, 6u + 3u * 7u);
+    EXPECT_NEAR(far.bounds().radius, near.bounds().radius, 1e-4f);
+
+    engine::MeshRegistry meshes;
+    const MeshId pine = content::meshes::treeMesh(meshes);
+    EXPECT_EQ(content::meshes::treeMesh(meshes), pine);
+    const engine::MeshRegistry::FarDetail d = meshes.farDetail(pine);
+    ASSERT_NE(d.mesh, engine::kNoMesh);
+    EXPECT_EQ(d.beyond, content::meshes::kFarTreeBeyond);
+    EXPECT_EQ(meshes.get(d.mesh)->triangleCount(), far.triangleCount());
+    EXPECT_EQ(meshes.liveCount(), 2u);
 }
 
 }  // namespace

@@ -66,7 +66,9 @@ TEST(SkyCover, CoversTheScreenAboveTheHorizonOnlyWhenNoGlowReachesBelowIt) {
         const engine::DrawList list = viewFrom({3.0f, 2.7f, -40.0f}, k.pitch, k.roll, k.sunElevation);
         const engine::SkyCover c = engine::skyCover(list);
         EXPECT_EQ(c.clearColor, list.lighting.skyHorizon);
-        if (k.corners >= 0) EXPECT_EQ(c.cornerCount, k.corners);
+        if (k.corners >= 0) {
+            EXPECT_EQ(c.cornerCount, k.corners);
+        }
         int mismatched = 0;
         for (float y = -0.99f; y < 1.0f; y += 0.02f) {
             for (float x = -0.99f; x < 1.0f; x += 0.02f) {

@@ -121,17 +121,25 @@ MeshData zombie(ZombiePose pose) {
     return m;
 }
 
-MeshData tree() {
+namespace {
+
+MeshData pine(bool closed) {
     const Vec4 bark{0.3f, 0.2f, 0.12f, 1.0f};
     const Vec4 needles{0.12f, 0.3f, 0.14f, 1.0f};
     MeshData m;
     MeshBuilder b(m);
-    b.cone({0.0f, 0.0f, 0.0f}, 0.24f, 0.18f, 1.7f, 6, bark, false);
-    b.cone({0.0f, 1.3f, 0.0f}, 1.9f, 0.0f, 2.8f, 7, needles);
-    b.cone({0.0f, 2.9f, 0.0f}, 1.5f, 0.0f, 2.5f, 7, shade(needles, 1.08f));
-    b.cone({0.0f, 4.4f, 0.0f}, 1.0f, 0.0f, 2.4f, 7, shade(needles, 1.16f));
+    b.cone({0.0f, 0.0f, 0.0f}, 0.24f, 0.18f, 1.7f, 6, bark, false, closed);
+    b.cone({0.0f, 1.3f, 0.0f}, 1.9f, 0.0f, 2.8f, 7, needles, closed);
+    b.cone({0.0f, 2.9f, 0.0f}, 1.5f, 0.0f, 2.5f, 7, shade(needles, 1.08f), closed);
+    b.cone({0.0f, 4.4f, 0.0f}, 1.0f, 0.0f, 2.4f, 7, shade(needles, 1.16f), closed);
     return m;
 }
+
+}  // namespace
+
+MeshData tree() { return pine(true); }
+
+MeshData farTree() { return pine(false); }
 
 namespace {
 
@@ -187,19 +195,20 @@ MeshData terrain(const HeightGrid& grid, float routeX, float flatHalfWidth) {
     return m;
 }
 
-MeshData farTerrain(const HeightGrid& grid, float routeX, float flatHalfWidth, float skirtDepth) {
+MeshData farTerrain(const HeightGrid& grid, float routeX, float flatHalfWidth, float skirtDepth, int merge) {
     MeshData m;
     if (grid.samplesX < 2 || grid.samplesZ < 2 || !grid.height) return m;
+    merge = std::max(merge, 1);
     MeshBuilder b(m);
     const GroundFaces faces(grid, routeX, flatHalfWidth);
     const int cellsX = grid.samplesX - 1, cellsZ = grid.samplesZ - 1;
-    const int bigX = (cellsX + 1) / 2, bigZ = (cellsZ + 1) / 2;
+    const int bigX = (cellsX + merge - 1) / merge, bigZ = (cellsZ + merge - 1) / merge;
     // Per big cell, the colours of its faces: each the mean of the fine faces whose middle it holds.
     std::vector<Vec4> colors(static_cast<size_t>(bigX) * bigZ * 2, Vec4(0.0f));
     auto colorOf = [&](int cx, int cz, int t) -> Vec4& { return colors[(static_cast<size_t>(cz) * bigX + cx) * 2 + t]; };
     for (int cz = 0; cz < bigZ; ++cz) {
         for (int cx = 0; cx < bigX; ++cx) {
-            const int x0 = cx * 2, z0 = cz * 2, w = std::min(2, cellsX - x0), h = std::min(2, cellsZ - z0);
+            const int x0 = cx * merge, z0 = cz * merge, w = std::min(merge, cellsX - x0), h = std::min(merge, cellsZ - z0);
             Vec4 sum[2] = {Vec4(0.0f), Vec4(0.0f)};
             for (int iz = z0; iz < z0 + h; ++iz) {
                 for (int ix = x0; ix < x0 + w; ++ix) {
@@ -218,7 +227,7 @@ MeshData farTerrain(const HeightGrid& grid, float routeX, float flatHalfWidth, f
             }
         }
     }
-    auto corner = [&](int cx, int cz) { return faces.point(std::min(cx * 2, cellsX), std::min(cz * 2, cellsZ)); };
+    auto corner = [&](int cx, int cz) { return faces.point(std::min(cx * merge, cellsX), std::min(cz * merge, cellsZ)); };
     for (int cz = 0; cz < bigZ; ++cz) {
         for (int cx = 0; cx < bigX; ++cx) {
             const Vec3 p00 = corner(cx, cz), p10 = corner(cx + 1, cz), p01 = corner(cx, cz + 1), p11 = corner(cx + 1, cz + 1);
@@ -270,6 +279,11 @@ engine::MeshId horseMesh(engine::MeshRegistry& registry, Coat coat) {
     return registry.shared("horse_grey", [] { return horse(Coat::Grey); });
 }
 
-engine::MeshId treeMesh(engine::MeshRegistry& registry) { return registry.shared("tree_pine", &tree); }
+engine::MeshId treeMesh(engine::MeshRegistry& registry) {
+    const engine::MeshId near = registry.shared("tree_pine", &tree);
+    if (registry.farDetail(near).mesh == engine::kNoMesh)
+        registry.setFarDetail(near, registry.shared("tree_pine:far", &farTree), kFarTreeBeyond);
+    return near;
+}
 
 }  // namespace content::meshes

@@ -20,6 +20,10 @@ engine::MeshData horse(Coat coat);
 engine::MeshData zombie(ZombiePose pose);
 // A pine of about 7 m: a trunk and three stacked cones; origin at the foot of the trunk.
 engine::MeshData tree();
+// The pine from afar: the same sides without the flat undersides of its cones (and the trunk's top). From
+// `kFarTreeBeyond` on, an underside seen from below the eye is a sliver mostly under a pixel high.
+engine::MeshData farTree();
+inline constexpr float kFarTreeBeyond = 60.0f;
 
 // Samples of a height field, in the local space of the object that will carry the mesh.
 struct HeightGrid {
@@ -42,11 +46,11 @@ std::vector<HeightGrid> chunks(const HeightGrid& grid, int cells);
 // Grass-green ground with a brown dirt track along x = routeX (inside the flat band), each face slightly
 // varied in colour for the low-poly look.
 engine::MeshData terrain(const HeightGrid& grid, float routeX, float flatHalfWidth);
-// The same ground seen from afar: 2 x 2 cells as one, each face the mean colour of the faces it stands
-// for, with a skirt `skirtDepth` deep along the edges to close the gaps to a finer neighbour.
-engine::MeshData farTerrain(const HeightGrid& grid, float routeX, float flatHalfWidth, float skirtDepth);
+// The same ground seen from afar: `merge` x `merge` cells as one, each face the mean colour of the faces
+// it stands for, with a skirt `skirtDepth` deep along the edges to close the gaps to a finer neighbour.
+engine::MeshData farTerrain(const HeightGrid& grid, float routeX, float flatHalfWidth, float skirtDepth, int merge = 2);
 
-// The registered shared meshes, added on first use.
+// The registered shared meshes, added on first use; the pine with its far detail.
 engine::MeshId horseMesh(engine::MeshRegistry& registry, Coat coat);
 engine::MeshId treeMesh(engine::MeshRegistry& registry);
 

@@ -29,6 +29,7 @@ constexpr float kFallbackSpacing = 4.0f;
 
 constexpr int kChunkCells = 20;
 constexpr float kFarGroundBeyond = 70.0f;  // metres from the camera to the nearest point of a chunk
+constexpr float kFarthestGroundBeyond = 120.0f;
 constexpr float kFarGroundSkirt = 1.0f;
 
 MeshRenderer& addRenderer(GameObject& obj, engine::MeshId mesh, const Vec4& tint = Vec4(1.0f), bool owns = false) {
@@ -40,7 +41,8 @@ MeshRenderer& addRenderer(GameObject& obj, engine::MeshId mesh, const Vec4& tint
 }
 
 // The ground as chunks under `parent`, each its own mesh, so the renderer draws only those in view; a chunk
-// far enough away is drawn with a quarter of its faces (its cells a few pixels across by then).
+// far enough away is drawn with a quarter of its faces (its cells a few pixels across by then), and farther
+// out, deep in the fog, with a sixteenth.
 void addGround(engine::Scene& scene, GameObject& parent, const HeightGrid& grid, float routeX, float flatHalfWidth,
                const std::string& name) {
     engine::MeshRegistry& meshes = scene.app().meshes();
@@ -53,6 +55,10 @@ void addGround(engine::Scene& scene, GameObject& parent, const HeightGrid& grid,
             return farTerrain(c, routeX, flatHalfWidth, kFarGroundSkirt);
         });
         meshes.setFarDetail(near, far, kFarGroundBeyond);
+        const engine::MeshId farthest = meshes.add(meshName + ":farthest", [c, routeX, flatHalfWidth] {
+            return farTerrain(c, routeX, flatHalfWidth, kFarGroundSkirt, 4);
+        });
+        meshes.setFarDetail(far, farthest, kFarthestGroundBeyond);
         addRenderer(chunk, near, Vec4(1.0f), true);
     }
 }

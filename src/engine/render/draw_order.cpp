@@ -22,34 +22,45 @@ void planMeshDraws(const DrawList& list, MeshDrawPlan& plan) {
         const MeshBatch& b = list.batches[bi];
         if (b.instances.empty()) continue;
         const Bounds local = meshes.bounds(b.mesh);
-        const MeshRegistry::FarDetail far = meshes.farDetail(b.mesh);
+        // The batch's mesh, then each coarser stand-in that starts farther out than the one before.
+        MeshDraw levels[kMaxDetailLevels];
+        float beyond[kMaxDetailLevels];
+        int levelCount = 1;
+        levels[0] = {bi, b.mesh, b.revision, 0, 0, kNowhere};
+        beyond[0] = 0.0f;
+        for (MeshRegistry::FarDetail far = meshes.farDetail(b.mesh);
+             far.mesh != kNoMesh && levelCount < kMaxDetailLevels && far.beyond > beyond[levelCount - 1];
+             far = meshes.farDetail(far.mesh)) {
+            levels[levelCount] = {bi, far.mesh, meshes.revision(far.mesh), 0, 0, kNowhere};
+            beyond[levelCount++] = far.beyond;
+        }
         plan.distances_.resize(b.instances.size());
-        plan.far_.clear();
-        MeshDraw near{bi, b.mesh, b.revision, plan.instanceOrder.size(), 0, kNowhere};
-        MeshDraw away{bi, far.mesh, meshes.revision(far.mesh), 0, 0, kNowhere};
+        plan.level_.resize(b.instances.size());
         for (size_t i = 0; i < b.instances.size(); ++i) {
             const Mat4& model = b.instances[i].model;
             const float d = glm::length(Vec3(model * Vec4(local.center, 1.0f)) - list.cameraPosition);
             plan.distances_[i] = d;
-            bool isFar = false;
-            if (far.mesh != kNoMesh) {
+            int level = 0;
+            if (levelCount > 1) {
                 const float scale =
                     std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-                isFar = d - local.radius * scale >= far.beyond;
+                const float nearest = d - local.radius * scale;
+                while (level + 1 < levelCount && nearest >= beyond[level + 1]) ++level;
             }
-            (isFar ? plan.far_ : plan.instanceOrder).push_back(i);
-            MeshDraw& to = isFar ? away : near;
+            plan.level_[i] = static_cast<uint8_t>(level);
+            MeshDraw& to = levels[level];
             ++to.count;
             to.nearest = std::min(to.nearest, d);
         }
         const float* dist = plan.distances_.data();
         auto nearer = [dist](size_t x, size_t y) { return dist[x] < dist[y]; };
-        std::stable_sort(plan.instanceOrder.begin() + static_cast<ptrdiff_t>(near.firstIndex), plan.instanceOrder.end(), nearer);
-        std::stable_sort(plan.far_.begin(), plan.far_.end(), nearer);
-        away.firstIndex = plan.instanceOrder.size();
-        plan.instanceOrder.insert(plan.instanceOrder.end(), plan.far_.begin(), plan.far_.end());
-        for (const MeshDraw& d : {near, away}) {
+        for (int level = 0; level < levelCount; ++level) {
+            MeshDraw& d = levels[level];
             if (d.count == 0) continue;
+            d.firstIndex = plan.instanceOrder.size();
+            for (size_t i = 0; i < b.instances.size(); ++i)
+                if (plan.level_[i] == level) plan.instanceOrder.push_back(i);
+            std::stable_sort(plan.instanceOrder.begin() + static_cast<ptrdiff_t>(d.firstIndex), plan.instanceOrder.end(), nearer);
             plan.draws.push_back(d);
             if (const MeshData* data = meshes.get(d.mesh)) plan.triangles += data->triangleCount() * d.count;
         }

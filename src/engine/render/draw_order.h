@@ -1,7 +1,8 @@
 #pragma once
 // The order and the detail in which a frame's opaque meshes are drawn, worked out on the CPU from the draw
 // list: nearest first, so that what is hidden fails the depth test before its pixels are shaded, and each
-// instance wholly beyond its mesh's far-detail distance drawn with the far detail.
+// instance drawn with the coarsest of its mesh's far details (a chain: a far detail may have its own)
+// whose distance the whole instance lies beyond.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,9 @@ struct MeshDraw {
     float nearest = 0.0f;  // from the camera to the nearest instance's centre
 };
 
+// The mesh and at most this many far details below it are drawn; a chain goes no deeper.
+inline constexpr int kMaxDetailLevels = 4;
+
 struct MeshDrawPlan {
     std::vector<MeshDraw> draws;       // nearest first
     std::vector<size_t> instanceOrder;  // each draw's instances, as indices into its batch, nearest first
@@ -32,7 +36,7 @@ struct MeshDrawPlan {
 private:
     friend void planMeshDraws(const DrawList& list, MeshDrawPlan& plan);
     std::vector<float> distances_;
-    std::vector<size_t> far_;
+    std::vector<uint8_t> level_;  // per instance of the batch at hand
 };
 
 // Distances are from the camera to the centre of an instance's bounds: the ground chunk under the camera

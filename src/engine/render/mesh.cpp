@@ -78,7 +78,7 @@ void MeshBuilder::taperedBox(const Vec3& center, const Vec3& size, Vec2 topScale
 }
 
 void MeshBuilder::cone(const Vec3& base, float radiusBottom, float radiusTop, float height, int sides,
-                       const Vec4& color, bool capBottom) {
+                       const Vec4& color, bool capBottom, bool capTop) {
     sides = std::max(sides, 3);
     const Vec3 top = base + Vec3(0.0f, height, 0.0f);
     auto ring = [&](int i, float r, const Vec3& c) {
@@ -92,7 +92,7 @@ void MeshBuilder::cone(const Vec3& base, float radiusBottom, float radiusTop, fl
         } else {
             const Vec3 t0 = ring(i, radiusTop, top), t1 = ring(i + 1, radiusTop, top);
             quad(b0, t0, t1, b1, color);
-            triangle(top, t1, t0, color);
+            if (capTop) triangle(top, t1, t0, color);
         }
         if (capBottom) triangle(base, b0, b1, color);
     }

@@ -46,9 +46,10 @@ public:
     // A box whose top face is scaled by `topScale` (x, z): tapered limbs, necks and heads.
     void taperedBox(const Vec3& center, const Vec3& size, Vec2 topScale, const Vec4& color,
                     const Quat& rotation = kIdentityQuat);
-    // An upright cone or frustum about the Y axis from `base` up `height`, with `sides` facets.
+    // An upright cone or frustum about the Y axis from `base` up `height`, with `sides` facets; a frustum
+    // is closed at the top unless `capTop` is false.
     void cone(const Vec3& base, float radiusBottom, float radiusTop, float height, int sides, const Vec4& color,
-              bool capBottom = true);
+              bool capBottom = true, bool capTop = true);
 
 private:
     MeshData* out_;
