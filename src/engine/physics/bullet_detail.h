@@ -41,6 +41,26 @@ inline int rolesOfGroup(int group) { return (group >> kRoleShift) & 7; }
 // among its roles, it pairs only with proxies that have one (the crowd broadphase's partners).
 inline bool pairsWithCrowd(int group) { return (rolesOfGroup(group) & (kRoleDynamic | kRoleVolume)) != 0; }
 
+// A body's compound shape. After its parts move, its bounds are read off the tree of its parts' bounds,
+// whose root holds exactly what Bullet's recount over every part would give.
+class BodyCompound : public btCompoundShape {
+public:
+    BodyCompound() : btCompoundShape(true) {}
+    void boundsFromTree() {
+        const btDbvt* tree = getDynamicAabbTree();
+        if (!tree || !tree->m_root || getNumChildShapes() == 0) return recalculateLocalAabb();
+        const btVector3& lo = tree->m_root->volume.Mins();
+        const btVector3& hi = tree->m_root->volume.Maxs();
+        // A bound at zero could come out as either zero, and a broken part's bounds are skipped by the recount:
+        // leave both to Bullet.
+        for (int i = 0; i < 3; ++i)
+            if (!(std::isfinite(lo[i]) && std::isfinite(hi[i]) && lo[i] != 0 && hi[i] != 0))
+                return recalculateLocalAabb();
+        m_localAabbMin.setValue(lo.x(), lo.y(), lo.z());
+        m_localAabbMax.setValue(hi.x(), hi.y(), hi.z());
+    }
+};
+
 // An object's world placement as last seen, to notice when game code moved it.
 struct Pose {
     Vec3 position{0.0f};
@@ -52,12 +72,33 @@ struct Pose {
 };
 Pose poseOf(const GameObject& object);
 
+// How an object takes part in pairs, as the pair rules read it. During a step nothing but the physics world
+// can change it, so it is worked out once per step and object there, and kept on the Bullet object itself:
+// a crowd's many pair checks then read the object they already hold instead of a body's every part.
+struct PairTraits {
+    const RigidBody* body = nullptr;  // the body it is or moves with
+    unsigned layers = 0;              // the layers it collides as: a body's are its parts'
+    bool trigger = false;
+    bool moverCapsule = false;  // a mover's capsule: it meets solid things by its own sweeps
+    bool moving = false;        // has a body or is a mover's capsule: may enter triggers
+    bool dynamic = false;
+    uint64_t epoch = 0;         // the world's pair epoch it was worked out in
+};
+// The Bullet objects of a loose collider and of a body.
+struct LooseObject : btCollisionObject {
+    PairTraits traits;
+};
+struct BodyObject : btRigidBody {
+    using btRigidBody::btRigidBody;
+    PairTraits traits;
+};
+
 struct ColliderState {
     uint32_t id = 0;                 // never reused; keys contact pairs
     PhysicsWorld* world = nullptr;   // while registered
     std::vector<float> heights;      // heightfield samples; outlive the shape that points at them
     std::unique_ptr<btCollisionShape> shape;  // null while there is nothing to collide (terrain not built)
-    std::unique_ptr<btCollisionObject> object;  // used while the collider is not part of a body; made on first use
+    std::unique_ptr<LooseObject> object;  // used while the collider is not part of a body; made on first use
     RigidBody* body = nullptr;       // the body it moves with, if any
     bool inCompound = false;         // part of body's shape
     bool objectInWorld = false;      // `object` is in the Bullet world
@@ -86,8 +127,8 @@ struct PartLink {
 
 struct BodyState {
     PhysicsWorld* world = nullptr;   // while registered
-    std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<BodyCompound> compound;
+    std::unique_ptr<BodyObject> body;
     std::vector<Collider*> colliders;  // the compound's children, in child order
     std::vector<Collider*> members;    // every registered collider that reports this body, loose ones too
     std::vector<Vec3> partPositions;   // each collider's shape centre in the object's frame, as last built
@@ -172,6 +213,10 @@ struct PhysicsWorld::Impl {
     std::vector<uint64_t> previousKeys;
     std::vector<uint64_t> currentKeys;
     std::vector<physics_detail::Entry> entries;
+    // Pair traits are kept only while `pairsSteady` (from the step's first push to its entries being found);
+    // any change to a collider or body there starts a new epoch.
+    bool pairsSteady = false;
+    uint64_t pairEpoch = 1;
     bool loggedBadRay = false;
     bool loggedBadStep = false;
 
@@ -189,6 +234,7 @@ struct PhysicsWorld::Impl {
 
     // Rules shared by the broadphase, the dispatcher and the contact pass.
     bool pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const;
+    physics_detail::PairTraits traitsOf(const btCollisionObject* o) const;
     bool layersCollide(unsigned maskA, unsigned maskB) const;
     static Collider* colliderOf(const btCollisionObject* o, int childIndex);
     bool sweepMover(const btConvexShape& shape, const CharacterMover& mover, const btCollisionObject* self,

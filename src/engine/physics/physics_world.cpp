@@ -55,42 +55,27 @@ private:
     const PhysicsWorld::Impl& impl_;
 };
 
-// How one side of a pair takes part, for the pair rules.
-struct Side {
-    const RigidBody* body = nullptr;
-    bool trigger = false;
-    bool moverCapsule = false;  // a mover's capsule: it meets solid things by its own sweeps
-    bool moving = false;  // has a body or is a mover's capsule: may enter triggers
-    bool dynamic = false;
-};
-
-Side sideOf(const btCollisionObject* o) {
-    Side s;
+// How an object takes part in pairs, read from its components.
+PairTraits traitsFrom(const btCollisionObject* o) {
+    PairTraits t;
     if (o->getUserIndex() == kLooseCollider) {
         auto* c = static_cast<const Collider*>(o->getUserPointer());
-        s.body = c->detail().body;
-        s.trigger = c->isTrigger();
-        s.moverCapsule = c->mover() != nullptr;
-        s.moving = s.body != nullptr || s.moverCapsule;
+        t.body = c->detail().body;
+        t.trigger = c->isTrigger();
+        t.moverCapsule = c->mover() != nullptr;
+        t.moving = t.body != nullptr || t.moverCapsule;
+        t.layers = layerBit(*c);
     } else if (o->getUserIndex() == kBody) {
         auto* b = static_cast<const RigidBody*>(o->getUserPointer());
-        s.body = b;
-        s.moving = true;
-        s.dynamic = !b->detail().kinematic;
+        t.body = b;
+        t.moving = true;
+        t.dynamic = !b->detail().kinematic;
+        for (const Collider* c : b->detail().colliders) t.layers |= layerBit(*c);
+        if (!t.layers) t.layers = 1u << static_cast<unsigned>(b->gameObject().layer());
+    } else {
+        t.layers = ~0u;
     }
-    return s;
-}
-
-// The layers an object collides as: a body's are its parts' (its own when it has none).
-unsigned layersOf(const btCollisionObject* o) {
-    if (o->getUserIndex() == kLooseCollider) return layerBit(*static_cast<const Collider*>(o->getUserPointer()));
-    if (o->getUserIndex() == kBody) {
-        auto* b = static_cast<const RigidBody*>(o->getUserPointer());
-        unsigned layers = 0;
-        for (const Collider* c : b->detail().colliders) layers |= layerBit(*c);
-        return layers ? layers : 1u << static_cast<unsigned>(b->gameObject().layer());
-    }
-    return ~0u;
+    return t;
 }
 
 struct RayFilter {
@@ -376,12 +361,26 @@ bool PhysicsWorld::Impl::layersCollide(unsigned maskA, unsigned maskB) const {
     return false;
 }
 
+PairTraits PhysicsWorld::Impl::traitsOf(const btCollisionObject* o) const {
+    if (!pairsSteady) return traitsFrom(o);
+    PairTraits* kept = nullptr;
+    auto* object = const_cast<btCollisionObject*>(o);
+    if (o->getUserIndex() == kLooseCollider) kept = &static_cast<LooseObject*>(object)->traits;
+    else if (o->getUserIndex() == kBody) kept = &static_cast<BodyObject*>(object)->traits;
+    else return traitsFrom(o);
+    if (kept->epoch != pairEpoch) {
+        *kept = traitsFrom(o);
+        kept->epoch = pairEpoch;
+    }
+    return *kept;
+}
+
 bool PhysicsWorld::Impl::pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
     // Called for every pair of overlapping bounds the broadphase finds, so the cheap rules go first: the
     // roles kept on the objects reject what only moves by code and meets no trigger volume.
     if (!rolesMayPair(a->getUserIndex2() | b->getUserIndex2())) return false;
-    const Side sa = sideOf(a);
-    const Side sb = sideOf(b);
+    const PairTraits sa = traitsOf(a);
+    const PairTraits sb = traitsOf(b);
     if (sa.body && sa.body == sb.body) return false;  // parts of one body
     if (!sa.dynamic && !sb.dynamic) {
         // Between things that only move by code, only a trigger volume needs the pair, to report entries. A
@@ -392,7 +391,7 @@ bool PhysicsWorld::Impl::pairAllowed(const btCollisionObject* a, const btCollisi
         const bool volumeB = sb.trigger && !sb.moverCapsule;
         if (!(volumeA || volumeB) || !(sa.moving || sb.moving)) return false;
     }
-    return layersCollide(layersOf(a), layersOf(b));
+    return layersCollide(sa.layers, sb.layers);
 }
 
 Collider* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int childIndex) {
@@ -494,6 +493,7 @@ RigidBody* PhysicsWorld::Impl::nearestBody(const Collider& c) const {
 
 void PhysicsWorld::Impl::leave(Collider& c) {
     ColliderState& s = c.detail();
+    ++pairEpoch;
     if (s.inCompound) {
         RigidBody* b = s.body;
         s.inCompound = false;
@@ -516,6 +516,7 @@ void PhysicsWorld::Impl::leave(Collider& c) {
 
 void PhysicsWorld::Impl::place(Collider& c, const RigidBody* builtLater) {
     ColliderState& s = c.detail();
+    ++pairEpoch;
     RigidBody* body = nearestBody(c);
     s.body = body;
     if (body) body->detail().members.push_back(&c);
@@ -532,6 +533,7 @@ void PhysicsWorld::Impl::place(Collider& c, const RigidBody* builtLater) {
 }
 
 void PhysicsWorld::Impl::insertPending() {
+    if (!pending.empty()) ++pairEpoch;
     for (Collider* c : pending) {
         ColliderState& s = c->detail();
         s.pendingIndex = -1;
@@ -539,7 +541,7 @@ void PhysicsWorld::Impl::insertPending() {
         if (c->shape() != Collider::Shape::Terrain && !(s.pose.scale == s.shapeScale)) buildShape(*c);  // rescaled
         if (!s.object) {
             // Made the first time it is needed: a body's parts never are, and a crowd has thousands.
-            s.object = std::make_unique<btCollisionObject>();
+            s.object = std::make_unique<LooseObject>();
             s.object->setUserIndex(kLooseCollider);
             s.object->setUserPointer(c);
         }
@@ -578,6 +580,7 @@ void PhysicsWorld::Impl::placeLoose(Collider& c) {
 
 void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     BodyState& bs = b.detail();
+    ++pairEpoch;
     btRigidBody& rb = *bs.body;
     const bool wasInWorld = bs.inWorld;
     if (wasInWorld) world->removeRigidBody(&rb);
@@ -701,7 +704,7 @@ void PhysicsWorld::Impl::followParts(RigidBody& b, const Pose& bp) {
         moved = true;
     }
     if (moved) {
-        bs.compound->recalculateLocalAabb();
+        bs.compound->boundsFromTree();
         world->updateSingleAabb(bs.body.get());
     }
 }
@@ -818,10 +821,11 @@ void PhysicsWorld::Impl::pushTransforms(bool countIdle) {
         else if (countIdle && s.awake && ++s.idleSteps >= kIdleStepsToSleep) setAwake(s, false);
     }
     insertPending();
-    for (size_t i = 0; i < bodies.size(); ++i) {
+    const size_t n = bodies.size();
+    for (size_t i = 0; i < n; ++i) {
         // Each body is a few objects far apart: ask for the next ones' early.
-        if (i + 4 < bodies.size()) __builtin_prefetch(bodies[i + 4]);
-        if (i + 2 < bodies.size()) {
+        if (i + 4 < n) __builtin_prefetch(bodies[i + 4]);
+        if (i + 2 < n) {
             __builtin_prefetch(&bodies[i + 2]->detail());
             __builtin_prefetch(&bodies[i + 2]->gameObject().transform());
         }
@@ -1112,10 +1116,14 @@ void PhysicsWorld::physicsStep(float h) {
         }
         return;
     }
+    // From here until the entries are found no game code runs, so what takes part in pairs holds still.
+    impl_->pairsSteady = true;
+    ++impl_->pairEpoch;
     impl_->pushTransforms(true);
     impl_->world->stepSimulation(h, 0, h);
     impl_->writeBack();
     impl_->findEntries();
+    impl_->pairsSteady = false;
     impl_->deliverEntries();
 }
 

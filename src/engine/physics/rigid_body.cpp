@@ -23,9 +23,9 @@ bool finiteOrLog(Vec3 v, const RigidBody& b, const char* what) {
 
 RigidBody::RigidBody() : state_(std::make_unique<BodyState>()) {
     BodyState& s = *state_;
-    s.compound = std::make_unique<btCompoundShape>(true);
+    s.compound = std::make_unique<BodyCompound>();
     btRigidBody::btRigidBodyConstructionInfo info(s.mass, nullptr, s.compound.get(), btVector3(0.1f, 0.1f, 0.1f));
-    s.body = std::make_unique<btRigidBody>(info);
+    s.body = std::make_unique<BodyObject>(info);
     s.body->setUserIndex(kBody);
     s.body->setUserPointer(this);
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +156,43 @@ TEST(CrowdBroadphase, PairCacheMatchesBulletsBroadphaseStepByStep) {
     }
 }
 
+// A body's bounds read off its tree of parts are bit for bit Bullet's recount over every part, whatever the
+// parts do: move about, swing through zero, sit at zero, or go non-finite.
+TEST(BodyCompound, BoundsFromTheTreeAreBulletsRecount) {
+    Rng rng{777u};
+    btBoxShape box(btVector3(0.2f, 0.4f, 0.1f));
+    btSphereShape sphere(0.15f);
+    btCapsuleShape capsule(0.1f, 0.5f);
+    btCollisionShape* shapes[] = {&box, &sphere, &capsule};
+    physics_detail::BodyCompound tree;
+    btCompoundShape recount(true);
+    for (int i = 0; i < 12; ++i) {
+        btTransform t(btQuaternion(btVector3(0, 1, 0), rng.between(-3, 3)), btVector3(rng.between(-1, 1), rng.between(0, 2), 0));
+        tree.addChildShape(t, shapes[i % 3]);
+        recount.addChildShape(t, shapes[i % 3]);
+    }
+    auto same = [](const btVector3& a, const btVector3& b) {
+        return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const int part = static_cast<int>(rng.unit() * 12.0f);
+        btVector3 at(rng.between(-1, 1), rng.between(-0.5f, 2), rng.between(-1, 1));
+        const float odd = rng.unit();
+        if (odd < 0.05f) at = btVector3(0, 0, 0);                                      // bounds straddle zero
+        else if (odd < 0.1f) at.setX(-box.getHalfExtentsWithMargin().x());          // a bound lands on zero
+        else if (odd < 0.12f) at.setY(std::numeric_limits<float>::infinity());      // broken
+        btTransform t(btQuaternion(btVector3(rng.unit(), 1, rng.unit()).normalized(), rng.between(-3, 3)), at);
+        tree.updateChildTransform(part, t, false);
+        recount.updateChildTransform(part, t, false);
+        tree.boundsFromTree();
+        recount.recalculateLocalAabb();
+        btVector3 lo1, hi1, lo2, hi2;
+        tree.getAabb(btTransform::getIdentity(), lo1, hi1);
+        recount.getAabb(btTransform::getIdentity(), lo2, hi2);
+        ASSERT_TRUE(same(lo1, lo2) && same(hi1, hi2)) << "round " << round;
+    }
+}
+
 namespace {
 
 constexpr float kStep = Time::kFixedStep;
@@ -250,4 +289,40 @@ TEST(CrowdBroadphase, APiledUpCrowdMeetsVolumesBodiesAndRaysWhicheverMoves) {
     const Vec3 y = crowd[10]->transform().position();
     hits = s.world().raycastAll(y + Vec3(0.0f, 0.0f, -5.0f), Vec3(0, 0, 1), 10.0f, 1u << kZombieLayer);
     EXPECT_EQ(hits.size(), crowd.size() - 10);
+}
+
+// What takes part in pairs is kept through a step; a layer or trigger changed between steps counts at the
+// next one.
+TEST(CrowdBroadphase, PairRulesSeeLayersAndTriggersChangedBetweenSteps) {
+    CrowdScene s;
+    constexpr int kBallLayer = 9;
+    s.world().setLayerCollision(kBallLayer, 3, false);
+    GameObject& shelf = s.scene().createObject("Shelf");
+    shelf.addComponent<RigidBody>().setKinematic(true);
+    GameObject& board = s.scene().createObject("Board");
+    board.setParent(&shelf);
+    auto& boardBox = board.addComponent<BoxCollider>();
+    boardBox.setSize({2.0f, 0.2f, 2.0f});
+    GameObject& ball = s.scene().createObject("Ball");
+    ball.setLayer(kBallLayer);
+    ball.transform().setPosition({0.0f, 0.5f, 0.0f});
+    ball.addComponent<SphereCollider>().setRadius(0.2f);
+    ball.addComponent<RigidBody>();
+    auto& ballEntries = ball.addComponent<Entries>();
+
+    s.steps(60);
+    ASSERT_EQ(ballEntries.collisions.size(), 1u);
+    EXPECT_NEAR(ball.transform().position().y, 0.3f, 0.05f) << "resting on the board";
+    board.setLayer(3);  // no longer meets the ball's layer
+    s.steps(30);
+    EXPECT_LT(ball.transform().position().y, -0.5f) << "fell through";
+
+    // Made a trigger volume, the board reports the ball passing through it.
+    board.setLayer(0);
+    boardBox.setTrigger(true);
+    ball.transform().setPosition({0.0f, 0.5f, 0.0f});
+    s.steps(30);
+    ASSERT_EQ(ballEntries.triggers.size(), 1u);
+    EXPECT_EQ(ballEntries.triggers[0], &boardBox);
+    EXPECT_LT(ball.transform().position().y, -0.5f);
 }
