@@ -205,6 +205,8 @@ const Program kUi{
     "out vec4 fragColor;\n"
     "void main() {\n"
     "    float mode = vRadiusMode.y;\n"
+    // One fetch serves both textured modes (a software rasteriser would run both branches' fetches).
+    "    vec4 t = texture(uTexture, vUv);\n"
     "    if (mode < 0.5) {\n"
     // A rounded rectangle by its signed distance, a pixel of soft edge.
     "        float r = vRadiusMode.x;\n"
@@ -216,9 +218,9 @@ const Program kUi{
     "        }\n"
     "        fragColor = vec4(vColor.rgb, vColor.a * a);\n"
     "    } else if (mode < 1.5) {\n"
-    "        fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);\n"
+    "        fragColor = vec4(vColor.rgb, vColor.a * t.r);\n"
     "    } else {\n"
-    "        fragColor = texture(uTexture, vUv) * vColor;\n"
+    "        fragColor = t * vColor;\n"
     "    }\n"
     "}\n"};
 
