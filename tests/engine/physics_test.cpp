@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -12,6 +14,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/physics/bullet_detail.h"
 #include "engine/physics/character_mover.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -737,6 +740,41 @@ TEST(CharacterMoverTest, TriggerCapsulesOfACrowdMeetVolumesButNotEachOther) {
         ASSERT_EQ(z.events->triggers.size(), 1u) << "only the gate, never another zombie";
         EXPECT_EQ(z.events->triggers[0], gate.getComponent<BoxCollider>());
     }
+}
+
+TEST(ObjectCountsTest, AnswersLikeAMapThroughGrowthRemovalsAndEmptying) {
+    engine::physics_detail::ObjectCounts counts;
+    std::map<uintptr_t, int> expected;
+    uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 33;
+    };
+    auto object = [](uintptr_t key) { return reinterpret_cast<const engine::GameObject*>(key); };
+    auto agrees = [&] {
+        for (uintptr_t k = 16; k <= 16 * 301; k += 16)
+            if (counts.contains(object(k)) != (expected.count(k) > 0)) return false;
+        return counts.size() == expected.size();
+    };
+    // Keys aligned like objects, 300 of them: runs form and wrap in the table, and it grows several times.
+    for (int step = 0; step < 20000; ++step) {
+        const uintptr_t key = 16 * (1 + next() % 300);
+        if (next() % 3 == 0) {
+            counts.remove(object(key));  // a key it does not hold is left alone
+            if (auto it = expected.find(key); it != expected.end() && --it->second == 0) expected.erase(it);
+        } else {
+            counts.add(object(key));
+            ++expected[key];
+        }
+        if (step % 97 == 0) ASSERT_TRUE(agrees()) << "step " << step;
+    }
+    ASSERT_TRUE(agrees());
+    for (auto& [key, n] : std::map<uintptr_t, int>(expected)) {
+        for (int i = 0; i < n; ++i) counts.remove(object(key));
+        expected.erase(key);
+        ASSERT_TRUE(agrees()) << key;
+    }
+    EXPECT_EQ(counts.size(), 0u);
 }
 
 TEST(TerrainTest, SeedsRepeatAndDiffer) {

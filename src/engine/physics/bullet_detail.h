@@ -3,10 +3,10 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/character_mover.h"
@@ -125,6 +125,73 @@ struct PartLink {
     bool own = false;                   // on the body's own object: moves with the body
 };
 
+// How many registered bodies each object holds, in one flat table probed in place (open addressing): it
+// is asked about every object above every collider placed, so its keys sit together instead of a node
+// each, and a crowd's thousands of lookups stay in cache.
+class ObjectCounts {
+public:
+    bool contains(const GameObject* o) const {
+        if (used_ == 0) return false;
+        for (size_t i = home(o);; i = next(i)) {
+            if (slots_[i].key == o) return true;
+            if (!slots_[i].key) return false;
+        }
+    }
+    void add(const GameObject* o) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        size_t i = home(o);
+        while (slots_[i].key && slots_[i].key != o) i = next(i);
+        if (!slots_[i].key) {
+            slots_[i].key = o;
+            ++used_;
+        }
+        ++slots_[i].count;
+    }
+    void remove(const GameObject* o) {
+        if (used_ == 0) return;
+        size_t i = home(o);
+        while (slots_[i].key != o) {
+            if (!slots_[i].key) return;
+            i = next(i);
+        }
+        if (--slots_[i].count > 0) return;
+        // The entries after it in its run move back into the gap when their probe passes it.
+        for (size_t j = next(i); slots_[j].key; j = next(j)) {
+            const size_t k = home(slots_[j].key);
+            const bool staysPut = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!staysPut) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = {};
+        --used_;
+    }
+    size_t size() const { return used_; }
+
+private:
+    struct Slot {
+        const GameObject* key = nullptr;
+        int count = 0;
+    };
+    size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+    size_t home(const GameObject* o) const {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(o) * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+        for (const Slot& s : old) {
+            if (!s.key) continue;
+            size_t i = home(s.key);
+            while (slots_[i].key) i = next(i);
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    size_t used_ = 0;
+};
+
 struct BodyState {
     PhysicsWorld* world = nullptr;   // while registered
     std::unique_ptr<BodyCompound> compound;
@@ -203,9 +270,9 @@ struct PhysicsWorld::Impl {
     std::vector<uint8_t> watched;
     uint64_t hierarchySeen = 0;        // the scene's hierarchy version when parents were last checked
     std::vector<RigidBody*> bodies;    // registered
-    // How many registered bodies each object holds: finding a collider's body looks at the components of
-    // those objects only, not at every object up to the root (a crowd's parts are thousands).
-    std::unordered_map<const GameObject*, int> bodiesOn;
+    // Objects that hold a registered body: finding a collider's body looks at the components of those
+    // objects only, not at every object up to the root (a crowd's parts are thousands).
+    physics_detail::ObjectCounts bodiesOn;
     // Loose colliders placed since the Bullet world was last used. A template's parts are placed loose and
     // then taken by the body built after them; waiting keeps them from entering and leaving Bullet's tree.
     std::vector<Collider*> pending;

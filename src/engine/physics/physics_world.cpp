@@ -484,7 +484,7 @@ void PhysicsWorld::Impl::buildShape(Collider& c) {
 RigidBody* PhysicsWorld::Impl::nearestBody(const Collider& c) const {
     if (c.shape() == Collider::Shape::Terrain) return nullptr;
     for (const GameObject* o = &c.gameObject(); o; o = o->parent()) {
-        if (!bodiesOn.count(o)) continue;
+        if (!bodiesOn.contains(o)) continue;
         for (auto& comp : o->components())
             if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->detail().world == &owner) return rb;
     }
@@ -760,7 +760,7 @@ void PhysicsWorld::Impl::addBody(RigidBody& b) {
     bs.world = &owner;
     bs.index = static_cast<int>(bodies.size());
     bodies.push_back(&b);
-    ++bodiesOn[&b.gameObject()];
+    bodiesOn.add(&b.gameObject());
     // Colliders below it with no nearer body now move with it. Only its own subtree can hold them, and they
     // join before the body enters the Bullet world, which then builds it once.
     std::vector<Collider*> below;
@@ -784,7 +784,7 @@ void PhysicsWorld::Impl::removeBody(RigidBody& b) {
     bodies[bs.index] = bodies.back();
     bodies[bs.index]->detail().index = bs.index;
     bodies.pop_back();
-    if (auto on = bodiesOn.find(&b.gameObject()); on != bodiesOn.end() && --on->second == 0) bodiesOn.erase(on);
+    bodiesOn.remove(&b.gameObject());
     bs.world = nullptr;
     bs.index = -1;
     bs.colliders.clear();
