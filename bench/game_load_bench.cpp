@@ -5,6 +5,8 @@
 
 #include "bench_support.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -84,28 +86,45 @@ BENCHMARK(BM_LoadGameSceneWithPlacedZombies)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 
-// Runs the game binary headless for one frame in `scene`, with its output discarded, once per iteration.
-void startGameProcess(benchmark::State& state, const std::string& scene) {
-    bench_support::BenchDir dir("start");
-    std::vector<std::string> args = {UT_GAME_BINARY, "--headless", "--frames", "1", "--prefs", dir.prefs(),
-                                     "--scene", scene};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
+// The game binary headless for one frame in one scene, its output discarded.
+class GameProcess {
+public:
+    GameProcess(const std::string& prefs, std::string scene) : scene_(std::move(scene)) {
+        args_ = {UT_GAME_BINARY, "--headless", "--frames", "1", "--prefs", prefs, "--scene", scene_};
+        for (auto& a : args_) argv_.push_back(a.data());
+        argv_.push_back(nullptr);
+        posix_spawn_file_actions_init(&quiet_);
+        posix_spawn_file_actions_addopen(&quiet_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    ~GameProcess() { posix_spawn_file_actions_destroy(&quiet_); }
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // Runs it once; false, with the benchmark told, unless it started and exited cleanly.
+    bool run(benchmark::State& state) {
         pid_t pid = 0;
         int status = 0;
-        if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError(("the game did not start and exit cleanly in " + scene).c_str());
-            break;
-        }
+        if (posix_spawn(&pid, argv_[0], &quiet_, nullptr, argv_.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
+            WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return true;
+        state.SkipWithError(("the game did not start and exit cleanly in " + scene_).c_str());
+        return false;
     }
-    posix_spawn_file_actions_destroy(&quiet);
+
+private:
+    std::string scene_;
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+    posix_spawn_file_actions_t quiet_;
+};
+
+// Starts the game in `scene` once per iteration.
+void startGameProcess(benchmark::State& state, const std::string& scene) {
+    bench_support::BenchDir dir("start");
+    GameProcess game(dir.prefs(), scene);
+    for (auto _ : state)
+        if (!game.run(state)) break;
 }
 
 void BM_StartProcessGameScene(benchmark::State& state) { startGameProcess(state, "Game"); }
@@ -113,5 +132,35 @@ BENCHMARK(BM_StartProcessGameScene)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_StartProcessStartupScene(benchmark::State& state) { startGameProcess(state, "Startup"); }
 BENCHMARK(BM_StartProcessStartupScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both scenes in turn, each first every other time, so a swing of a shared machine's load falls on both
+// alike (the two benchmarks above run one after the other and can each catch a different load). One
+// untimed start makes the saved progress first. Counters: each scene's mean start in milliseconds and
+// Game over Startup; the time is that of the pair.
+void BM_StartProcessGameOverStartup(benchmark::State& state) {
+    bench_support::BenchDir dir("start");
+    GameProcess game(dir.prefs(), "Game");
+    GameProcess startup(dir.prefs(), "Startup");
+    if (!startup.run(state)) return;
+    double gameSeconds = 0.0, startupSeconds = 0.0;
+    bool gameFirst = true;
+    auto timed = [&](GameProcess& p, double& seconds) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = p.run(state);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return ok;
+    };
+    for (auto _ : state) {
+        const bool ok = gameFirst ? timed(game, gameSeconds) && timed(startup, startupSeconds)
+                                  : timed(startup, startupSeconds) && timed(game, gameSeconds);
+        if (!ok) break;
+        gameFirst = !gameFirst;
+    }
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["gameMs"] = 1000.0 * gameSeconds / n;
+    state.counters["startupMs"] = 1000.0 * startupSeconds / n;
+    state.counters["gameOverStartup"] = startupSeconds > 0.0 ? gameSeconds / startupSeconds : 0.0;
+}
+BENCHMARK(BM_StartProcessGameOverStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
