@@ -76,6 +76,14 @@ public:
     void markDirty();
     // Whether the world placement is worked out already, so reading it costs nothing.
     bool worldKnown() const { return !dirty_; }
+    // Asks for the memory a read of the world placement touches (the flags through the matrix), for a loop
+    // that will reach this transform a few steps later.
+    void prefetchWorld() const {
+        const char* at = reinterpret_cast<const char*>(this);
+        const char* end = reinterpret_cast<const char*>(&world_.matrix + 1);
+        for (; at < end; at += 64) __builtin_prefetch(at);
+        __builtin_prefetch(end - 1);
+    }
 
 private:
     // The pose first, then the matrix, the inverse last: most readers want the first two.

@@ -207,7 +207,7 @@ void collectBatches(Scene& scene, DrawList& out) {
     for (size_t i = 0; i < n; ++i) {
         // The renderers, their objects and their transforms lie all over the heap: ask for them early.
         if (i + 8 < n) __builtin_prefetch(renderers[i + 8]);
-        if (i + 4 < n) __builtin_prefetch(&renderers[i + 4]->gameObject().transform());
+        if (i + 4 < n) renderers[i + 4]->gameObject().transform().prefetchWorld();
         const MeshRenderer* mr = renderers[i];
         const MeshId id = mr->mesh;
         if (id >= slots.size()) slots.resize(id + 1);
