@@ -326,3 +326,55 @@ TEST(CrowdBroadphase, PairRulesSeeLayersAndTriggersChangedBetweenSteps) {
     EXPECT_EQ(ballEntries.triggers[0], &boardBox);
     EXPECT_LT(ball.transform().position().y, -0.5f);
 }
+
+namespace {
+
+// Records, as the scene is destroyed, whether the colliders of the body on its object were placed anew.
+struct TeardownSeen {
+    int looseOrPending = -1;
+};
+class TeardownProbe : public Component {
+public:
+    TeardownSeen* seen = nullptr;
+    std::vector<Collider*> parts;
+    void disabled() override {
+        if (!scene().tearingDown()) return;
+        seen->looseOrPending = 0;
+        for (Collider* c : parts)
+            if (c->detail().objectInWorld || c->detail().pendingIndex >= 0) ++seen->looseOrPending;
+    }
+};
+
+}  // namespace
+
+// A body that goes with its whole scene leaves its parts as they are, for their own removal right after;
+// one destroyed in play hands them back to the world.
+TEST(CrowdBroadphase, ABodyGoingWithItsSceneDoesNotPlaceItsPartsAgain) {
+    for (bool wholeScene : {true, false}) {
+        SCOPED_TRACE(wholeScene ? "scene destroyed" : "body's component destroyed in play");
+        TeardownSeen seen;
+        auto s = std::make_unique<CrowdScene>();
+        GameObject& z = s->zombie({0.0f, 0.9f, 0.0f}, Vec3(0.0f));
+        auto& probe = z.addComponent<TeardownProbe>();
+        probe.seen = &seen;
+        for (int i = 0; i < 4; ++i) {
+            GameObject& part = s->scene().createObject("Part", &z);
+            part.transform().setLocalPosition({0.0f, 0.3f * i, 0.0f});
+            auto& box = part.addComponent<BoxCollider>();
+            box.setSize({0.2f, 0.2f, 0.2f});
+            probe.parts.push_back(&box);
+        }
+        s->steps(2);
+        if (wholeScene) {
+            s.reset();
+            EXPECT_EQ(seen.looseOrPending, 0);
+        } else {
+            z.getComponent<RigidBody>()->setEnabled(false);
+            for (Collider* c : probe.parts)
+                EXPECT_TRUE(c->detail().objectInWorld || c->detail().pendingIndex >= 0) << "loose again";
+            s->steps(1);
+            auto hits = s->world().raycastAll({0.0f, 0.9f, -3.0f}, {0, 0, 1}, 6.0f, ~0u);
+            EXPECT_EQ(hits.size(), 2u) << "the loose part at that height, and the zombie's own box";
+        }
+    }
+}

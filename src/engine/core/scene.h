@@ -72,6 +72,8 @@ public:
     size_t objectCount() const { return objectCount_; }
     // Changes whenever an object moves to another parent (or place among its siblings).
     uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    // Set while the scene is destroyed: every component is being disabled, so none need rearranging.
+    bool tearingDown() const { return tearingDown_; }
 
     template <class T>
     T& addSystem(std::unique_ptr<T> system) {

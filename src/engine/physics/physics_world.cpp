@@ -792,10 +792,12 @@ void PhysicsWorld::Impl::removeBody(RigidBody& b) {
     bs.body->setCollisionShape(bs.compound.get());  // not a collider's shape, which may go before it
     std::vector<Collider*> members = bs.members;  // leave() takes each out of the list
     sortByIndex(members);
+    // When the whole scene goes, its colliders are removed right after: placing them anew would be wasted.
+    const bool sceneGoes = owner.scene().tearingDown();
     for (Collider* c : members) {
         c->detail().inCompound = false;
         leave(*c);
-        place(*c);
+        if (!sceneGoes) place(*c);
     }
 }
 
