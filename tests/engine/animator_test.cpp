@@ -339,7 +339,9 @@ TEST_F(AnimatorTest, AnimatorsGivenTheSameClipsEachMoveTheirOwnObjectsAtTheirOwn
     for (size_t i = 0; i < rigs.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(rigs[i].arm->transform().localPosition().x, expected[i], 1e-3f);
-        if (rigs[i].hand) EXPECT_NEAR(rigs[i].hand->transform().localPosition().y, 0.4f * expected[i], 1e-3f);
+        if (rigs[i].hand) {
+            EXPECT_NEAR(rigs[i].hand->transform().localPosition().y, 0.4f * expected[i], 1e-3f);
+        }
     }
     EXPECT_EQ(errorLines(log), 1u);  // the rig without a hand, once
     EXPECT_TRUE(log.containsPart("\"Arm/Hand\" for clip \"ReachClip\""));

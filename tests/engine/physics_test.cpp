@@ -766,7 +766,9 @@ TEST(ObjectCountsTest, AnswersLikeAMapThroughGrowthRemovalsAndEmptying) {
             counts.add(object(key));
             ++expected[key];
         }
-        if (step % 97 == 0) ASSERT_TRUE(agrees()) << "step " << step;
+        if (step % 97 == 0) {
+            ASSERT_TRUE(agrees()) << "step " << step;
+        }
     }
     ASSERT_TRUE(agrees());
     for (auto& [key, n] : std::map<uintptr_t, int>(expected)) {
