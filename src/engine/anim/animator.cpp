@@ -161,7 +161,6 @@ std::shared_ptr<const KeyedClip> Animator::prepareClip(KeyedClip clip) {
 
 void Animator::addState(AnimatorState state) {
     std::shared_ptr<const KeyedClip> prepared = prepareClip(std::move(state.clip));
-    state.clip = KeyedClip{};
     addState(std::move(state), ClipShelf::of(scene()).share(std::move(prepared)));
 }
 
