@@ -76,12 +76,15 @@ int runWindowed(engine::App& app, const WindowOptions& o) {
     app.input().setScreenSize(static_cast<int>(start.x), static_cast<int>(start.y));
     if (!app.scenes().loadNow(o.scene)) return fail("no scene named \"" + o.scene + "\"");
 
-    // The finished frame goes to the screen only once the next one's game update has run: the driver
-    // draws it meanwhile (a software rasteriser on a thread of its own), instead of the game waiting.
+    // The finished frame goes to the screen only once the next one's game update has run and its draw
+    // list is built: the driver draws it meanwhile (a software rasteriser on a thread of its own), instead
+    // of the game waiting.
     bool drawnNotShown = false;
     app.setAfterFrame([&] {
+        engine::Scene* scene = app.activeScene();
+        if (scene) renderer.buildScene(*scene, window->drawableSize());
         if (drawnNotShown) window->swap();
-        drawFrame(app, renderer, window->drawableSize());
+        if (scene) renderer.draw(renderer.lastDrawList());
         drawnNotShown = true;
     });
 

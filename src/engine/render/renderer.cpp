@@ -508,9 +508,11 @@ bool Renderer::init(const std::string& contentDir, std::string& error) {
     return true;
 }
 
-void Renderer::drawScene(Scene& scene, Vec2 size) {
+void Renderer::drawScene(Scene& scene, Vec2 size) { draw(buildScene(scene, size)); }
+
+const DrawList& Renderer::buildScene(Scene& scene, Vec2 size) {
     buildDrawList(scene, size, list_);
-    draw(list_);
+    return list_;
 }
 
 void Renderer::draw(const DrawList& list) {
@@ -527,6 +529,8 @@ void Renderer::draw(const DrawList& list) {
     const SkyCover cover = list.hasCamera ? skyCover(list) : SkyCover{};
     glClearColor(cover.clearColor.x, cover.clearColor.y, cover.clearColor.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A software rasteriser clears the tiles on its own thread while this one sets up the first meshes.
+    if (g.flushInPieces) glFlush();
 
     if (list.hasCamera) {
         glEnable(GL_DEPTH_TEST);

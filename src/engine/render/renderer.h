@@ -59,6 +59,9 @@ public:
 
     // Builds the scene's draw list and draws it into whatever framebuffer is active, `size` pixels big.
     void drawScene(Scene& scene, Vec2 size);
+    // The first half of drawScene: the draw list, worked out on the CPU alone; then draw(lastDrawList()).
+    // A window loop builds it while the driver is still busy with the frame before.
+    const DrawList& buildScene(Scene& scene, Vec2 size);
     void draw(const DrawList& list);
     const DrawList& lastDrawList() const { return list_; }
     const RenderStats& lastStats() const { return stats_; }
