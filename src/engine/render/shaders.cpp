@@ -123,9 +123,12 @@ const Program kMeshSpot{
     "    float up = clamp(dir.y, 0.0, 1.0);\n"                                                   \
     "    vec3 c = mix(uHorizon, uZenith, pow(up, 0.55));\n"                                      \
     "    float toSun = max(dot(dir, -uSunDir), 0.0);\n"                                          \
-    /* toSun^600 and toSun^12 from one logarithm: the sum sunGlow() works out on the CPU */     \
-    "    float l = log2(max(toSun, 1e-6));\n"                                                   \
-    "    c += uSunColor * (exp2(l * 600.0) * 2.0 + exp2(l * 12.0) * 0.12);\n" STARS              \
+    /* toSun^600 and toSun^12 by squaring (cheaper than a logarithm and two powers on a software */ \
+    /* rasteriser): the sum sunGlow() works out on the CPU */                                   \
+    "    float t4 = toSun * toSun; t4 *= t4;\n"                                                 \
+    "    float t8 = t4 * t4, t16 = t8 * t8, t64 = t16 * t16; t64 *= t64;\n"                     \
+    "    float t512 = t64 * t64; t512 *= t512; t512 *= t512;\n"                                 \
+    "    c += uSunColor * (t512 * t64 * t16 * t8 * 2.0 + t8 * t4 * 0.12);\n" STARS              \
     "    fragColor = vec4(c, 1.0);\n"                                                            \
     "}\n"
 
