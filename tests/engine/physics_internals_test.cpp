@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/object_pool.h"
 #include "engine/core/scene.h"
 #include "engine/physics/bullet_detail.h"
+#include "engine/physics/bullet_memory.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/crowd_broadphase.h"
 #include "engine/physics/physics_world.h"
@@ -377,4 +380,45 @@ TEST(CrowdBroadphase, ABodyGoingWithItsSceneDoesNotPlaceItsPartsAgain) {
             EXPECT_EQ(hits.size(), 2u) << "the loose part at that height, and the zombie's own box";
         }
     }
+}
+
+// Bullet's blocks from the object pool: aligned as asked, apart, and handed back for the next of their size;
+// a block Bullet's own allocator made goes back to the heap it came from.
+TEST(BulletMemory, BlocksComeAlignedFromThePoolAndGoBackWhereTheyCameFrom) {
+    ObjectPool pool(size_t{1} << 20);
+    struct Ask {
+        size_t size;
+        int alignment;
+    };
+    const Ask asks[] = {{1, 16}, {56, 16}, {100, 16}, {2040, 16}, {5000, 16}, {24, 64}, {300, 128}, {8, 4}};
+    std::vector<std::pair<char*, size_t>> blocks;
+    for (const Ask& a : asks) {
+        SCOPED_TRACE(std::to_string(a.size) + " bytes, aligned to " + std::to_string(a.alignment));
+        char* p = static_cast<char*>(physics_detail::allocateInPool(pool, a.size, a.alignment));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(std::max(a.alignment, 16)), 0u);
+        std::memset(p, 0xAB, a.size);
+        blocks.emplace_back(p, a.size);
+    }
+    std::vector<std::pair<char*, size_t>> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i) EXPECT_LE(sorted[i - 1].first + sorted[i - 1].second, sorted[i].first);
+    for (auto& [p, size] : blocks) {
+        for (size_t k = 0; k < size; ++k) ASSERT_EQ(static_cast<unsigned char>(p[k]), 0xABu) << "overwritten";
+    }
+    char* small = blocks[1].first;
+    for (auto& [p, size] : blocks) physics_detail::freeInPool(pool, p);
+    EXPECT_EQ(physics_detail::allocateInPool(pool, 56, 16), small) << "the freed slot is reused";
+    physics_detail::freeInPool(pool, small);
+    physics_detail::freeInPool(pool, nullptr);
+
+    // Laid out as Bullet's own allocator lays its blocks out: the heap block's address just before it.
+    char* heap = static_cast<char*>(std::malloc(40 + sizeof(void*) + 15));
+    char* mine = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(heap) + sizeof(void*) + 15) & ~uintptr_t(15));
+    *(reinterpret_cast<void**>(mine) - 1) = heap;
+    physics_detail::freeInPool(pool, mine);  // a wrong free or a leak fails the sanitizers
+#if !UT_OBJECT_POOL
+    // Without the pool Bullet keeps its own allocator: one of its blocks goes back the same way.
+    physics_detail::freeInPool(pool, btAlignedAlloc(40, 16));
+#endif
 }

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/bullet_detail.h"
+#include "engine/physics/bullet_memory.h"
 #include "engine/physics/terrain.h"
 
 namespace engine {
@@ -327,6 +328,7 @@ RigidBody* MoverHit::rigidBody() const { return collider ? collider->attachedRig
 // ---------------------------------------------------------------------------------------------------------
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
+    keepBulletInObjectPool();
     filter.impl = this;
     // Bullet's default pools (4,096 contact manifolds and as many pair algorithms, about 4 MB) are written
     // through when the world is made; a level needs a few hundred at most, and past the pool Bullet
