@@ -115,14 +115,25 @@ struct ColliderState {
     Vec3 unitInertia{0.0f};          // diagonal inertia for a mass of 1
 };
 
-// Where a compound part is read from each step: kept with the body, so following its parts touches their
-// transforms and nothing else. Valid until the body is rebuilt, which any change of a part's parent, shape
-// or centre does.
-struct PartLink {
+// Where a compound part is read from each step, and where it was last put: kept with the body in one line
+// per part, so following its parts touches their transforms and little else. Valid until the body is
+// rebuilt, which any change of a part's parent, shape or centre does.
+struct alignas(64) PartLink {
     const Transform* transform = nullptr;
     const Transform* parent = nullptr;  // null on the body's own object or a part at the scene root
     Vec3 center{0.0f};
     bool own = false;                   // on the body's own object: moves with the body
+    Vec3 position{0.0f};                // the shape centre in the body's frame, as last built or followed
+    Quat rotation{kIdentityQuat};
+};
+
+// A span of memory to ask for ahead of use.
+struct MemorySpan {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    void prefetch() const {
+        for (const char* at = begin; at < end; at += 64) __builtin_prefetch(at);
+    }
 };
 
 // How many registered bodies each object holds, in one flat table probed in place (open addressing): it
@@ -198,9 +209,27 @@ struct BodyState {
     std::unique_ptr<BodyObject> body;
     std::vector<Collider*> colliders;  // the compound's children, in child order
     std::vector<Collider*> members;    // every registered collider that reports this body, loose ones too
-    std::vector<Vec3> partPositions;   // each collider's shape centre in the object's frame, as last built
-    std::vector<Quat> partRotations;
     std::vector<PartLink> links;       // parallel to colliders
+    // Where Bullet keeps the compound's parts, their shapes and its tree of their bounds: a body's own are
+    // made together and sit close, so the step asks for them a few bodies ahead. Empty when spread out.
+    MemorySpan childSpan, shapeSpan, treeSpan;
+    // The stages of asking for a body's parts ahead of following them, each for what the one before
+    // brought in: its part list, then Bullet's parts and shapes, then the tree and the part transforms.
+    void prefetchLinks() const {
+        const char* at = reinterpret_cast<const char*>(links.data());
+        MemorySpan{at, at + links.size() * sizeof(PartLink)}.prefetch();
+    }
+    void prefetchParts() const {
+        childSpan.prefetch();
+        shapeSpan.prefetch();
+    }
+    void prefetchTreeAndTransforms() const {
+        treeSpan.prefetch();
+        for (const PartLink& link : links) {
+            __builtin_prefetch(link.transform);
+            __builtin_prefetch(reinterpret_cast<const char*>(link.transform) + 64);
+        }
+    }
     bool direct = false;               // the one collider's shape is the body's shape (no compound)
     Vec3 comOffset{0.0f};              // centre of mass in the object's frame (unscaled)
     Pose written;                      // object pose after the last write-back or push

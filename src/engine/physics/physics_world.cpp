@@ -285,6 +285,48 @@ void partInBody(const Collider& c, const Pose& bp, ParentPlacement& seen, Vec3& 
     partFromPose(poseUnder(c.gameObject(), seen), c.center(), bp, glm::inverse(bp.rotation), position, rotation);
 }
 
+// The span holding objects of `size` bytes at `addresses`, or an empty one when they lie far apart.
+template <typename Addresses>
+MemorySpan spanOf(const Addresses& addresses, size_t size) {
+    constexpr size_t kMaxSpan = 8192;
+    MemorySpan span;
+    for (const void* a : addresses) {
+        const char* at = static_cast<const char*>(a);
+        if (!span.begin || at < span.begin) span.begin = at;
+        if (!span.end || at + size > span.end) span.end = at + size;
+    }
+    if (span.begin && static_cast<size_t>(span.end - span.begin) > kMaxSpan) span = {};
+    return span;
+}
+
+// Notes where Bullet keeps a compound body's parts, for the step to ask for them ahead.
+void noteMemory(BodyState& bs) {
+    bs.childSpan = bs.shapeSpan = bs.treeSpan = {};
+    btCompoundShape& compound = *bs.compound;
+    const int n = compound.getNumChildShapes();
+    if (bs.direct || n == 0) return;
+    const char* children = reinterpret_cast<const char*>(compound.getChildList());
+    bs.childSpan = {children, children + n * sizeof(btCompoundShapeChild)};
+    std::vector<const void*> at;
+    at.reserve(2 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) at.push_back(compound.getChildShape(i));
+    bs.shapeSpan = spanOf(at, sizeof(btBoxShape));
+    at.clear();
+    if (const btDbvt* tree = compound.getDynamicAabbTree(); tree && tree->m_root) {
+        std::vector<const btDbvtNode*> open{tree->m_root};
+        while (!open.empty()) {
+            const btDbvtNode* node = open.back();
+            open.pop_back();
+            at.push_back(node);
+            if (node->isinternal()) {
+                open.push_back(node->childs[0]);
+                open.push_back(node->childs[1]);
+            }
+        }
+    }
+    bs.treeSpan = spanOf(at, sizeof(btDbvtNode));
+}
+
 btTransform bodyTransform(const BodyState& bs, const Pose& p) {
     return btTransform(toBt(p.rotation), toBt(p.position + p.rotation * bs.comOffset));
 }
@@ -618,17 +660,11 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     // tests only run for convex body shapes.
     const bool direct = parts.size() == 1 && std::fabs(parts[0].rotation.w) > 1.0f - 1e-6f;
     bs.direct = direct;
-    bs.partPositions.clear();
-    bs.partRotations.clear();
     bs.links.clear();
-    for (auto& part : parts) {
-        bs.partPositions.push_back(part.position);
-        bs.partRotations.push_back(part.rotation);
-    }
-    for (const Collider* c : bs.colliders) {
-        const GameObject& o = c->gameObject();
-        bs.links.push_back({&o.transform(), o.parent() ? &o.parent()->transform() : nullptr, c->center(),
-                            &o == &b.gameObject()});
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const GameObject& o = bs.colliders[k]->gameObject();
+        bs.links.push_back({&o.transform(), o.parent() ? &o.parent()->transform() : nullptr, bs.colliders[k]->center(),
+                            &o == &b.gameObject(), parts[k].position, parts[k].rotation});
     }
     // Diagonal inertia about the centre of mass: each part's own, plus the parallel-axis term.
     Vec3 inertia(0.0f);
@@ -674,6 +710,7 @@ void PhysicsWorld::Impl::rebuildBody(RigidBody& b) {
     rb.setCcdMotionThreshold(bs.ccd ? minInner : 0.0f);
     rb.setCcdSweptSphereRadius(bs.ccd ? 0.9f * minInner : 0.0f);
     bs.written = bp;
+    noteMemory(bs);
     if (wasInWorld) world->addRigidBody(&rb, filterGroupFor(rb.getUserIndex2()), kAllFilter);
 }
 
@@ -692,15 +729,14 @@ void PhysicsWorld::Impl::followParts(RigidBody& b, const Pose& bp) {
         Quat rotation;
         partFromPose(poseBelow(*link.transform, link.parent, seen), link.center, bp, inv, position, rotation);
         // Rounding in the world placement is no movement.
-        if (glm::length(position - bs.partPositions[i]) < 1e-4f &&
-            std::fabs(glm::dot(rotation, bs.partRotations[i])) > 1.0f - 1e-7f)
+        if (glm::length(position - link.position) < 1e-4f && std::fabs(glm::dot(rotation, link.rotation)) > 1.0f - 1e-7f)
             continue;
         if (bs.direct) {
             rebuildBody(b);
             return;
         }
-        bs.partPositions[i] = position;
-        bs.partRotations[i] = rotation;
+        bs.links[i].position = position;
+        bs.links[i].rotation = rotation;
         bs.compound->updateChildTransform(static_cast<int>(i),
                                           btTransform(toBt(rotation), toBt(position - bs.comOffset)), false);
         moved = true;
@@ -827,12 +863,16 @@ void PhysicsWorld::Impl::pushTransforms(bool countIdle) {
     insertPending();
     const size_t n = bodies.size();
     for (size_t i = 0; i < n; ++i) {
-        // Each body is a few objects far apart: ask for the next ones' early.
-        if (i + 4 < n) __builtin_prefetch(bodies[i + 4]);
-        if (i + 2 < n) {
-            __builtin_prefetch(&bodies[i + 2]->detail());
-            __builtin_prefetch(&bodies[i + 2]->gameObject().transform());
+        // Each body is a few objects far apart, and a crowd's do not stay in cache from step to step: ask
+        // for the next ones' early, each stage for what the stage before brought in.
+        if (i + 5 < n) __builtin_prefetch(bodies[i + 5]);
+        if (i + 4 < n) {
+            __builtin_prefetch(&bodies[i + 4]->detail());
+            __builtin_prefetch(&bodies[i + 4]->gameObject().transform());
         }
+        if (i + 3 < n) bodies[i + 3]->detail().prefetchLinks();
+        if (i + 2 < n) bodies[i + 2]->detail().prefetchParts();
+        if (i + 1 < n) bodies[i + 1]->detail().prefetchTreeAndTransforms();
         RigidBody* b = bodies[i];
         BodyState& bs = b->detail();
         btRigidBody& rb = *bs.body;
