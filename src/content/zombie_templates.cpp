@@ -138,22 +138,18 @@ engine::KeyedClip oneShot(const std::string& name, const char* part, float lengt
     return c;
 }
 
-// A zombie's states with their clips, made once: every zombie plays the same clips, so a crowd shares one
-// copy and a level of many zombies does not make them again for each.
-struct ZombieState {
-    engine::AnimatorState state;
-    std::shared_ptr<const engine::KeyedClip> clip;
-};
-
-void addState(std::vector<ZombieState>& states, engine::KeyedClip clip) {
+// A zombie's states with their clips, made once: every zombie plays the same states, so a crowd shares one
+// table and a level of many zombies does not make them again for each.
+void addState(engine::AnimatorStates& states, engine::KeyedClip clip) {
     engine::AnimatorState s;
     s.name = clip.name;
     s.speedParameter = "SpeedMultiplier";
-    states.push_back({std::move(s), engine::Animator::prepareClip(std::move(clip))});
+    states.add(std::move(s), engine::Animator::prepareClip(std::move(clip)));
 }
 
-std::vector<ZombieState> makeStates() {
-    std::vector<ZombieState> a;
+std::shared_ptr<const engine::AnimatorStates> makeStates() {
+    auto table = std::make_shared<engine::AnimatorStates>();
+    engine::AnimatorStates& a = *table;
     for (int i = 1; i <= 6; ++i) {
         engine::KeyedClip c = gait("Idle_" + std::to_string(i), 2.0f + 0.3f * static_cast<float>(i), 0.0f, 4.0f, 4.0f);
         c.tracks.push_back(swing("Head", 6.0f + static_cast<float>(i), c.length, 0.25f));
@@ -189,13 +185,12 @@ std::vector<ZombieState> makeStates() {
     body.rotation = {{0.0f, engine::eulerToQuat({84.0f, 0.0f, 0.0f})}};
     crawl.tracks = {body, swing("ArmR", 40.0f, 1.6f, 0.0f, -150.0f), swing("ArmL", 40.0f, 1.6f, 0.5f, -150.0f)};
     addState(a, std::move(crawl));
-    return a;
+    return table;
 }
 
 void addStates(engine::Animator& animator) {
-    static const std::vector<ZombieState> states = makeStates();
-    animator.reserveStates(states.size());
-    for (const ZombieState& s : states) animator.addState(s.state, s.clip);
+    static const std::shared_ptr<const engine::AnimatorStates> states = makeStates();
+    animator.setStates(states);
 }
 
 }  // namespace

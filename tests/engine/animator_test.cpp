@@ -347,6 +347,61 @@ TEST_F(AnimatorTest, AnimatorsGivenTheSameClipsEachMoveTheirOwnObjectsAtTheirOwn
     EXPECT_TRUE(log.containsPart("\"Arm/Hand\" for clip \"ReachClip\""));
 }
 
+TEST_F(AnimatorTest, AnimatorsGivenOneTableOfStatesShareItAndPlayAsIfGivenTheStatesOneByOne) {
+    const std::shared_ptr<const KeyedClip> move = Animator::prepareClip(slide("MoveClip", 0.0f, 10.0f, 1.0f));
+    const std::shared_ptr<const KeyedClip> nothing =
+        Animator::prepareClip(KeyedClip{"NothingClip", 0.0f, true, KeyInterpolation::Linear, {}});
+    auto table = std::make_shared<engine::AnimatorStates>();
+    table->add({"Move", {}, 1.0f, ""}, move);
+    table->add({"Nothing", {}, std::numeric_limits<float>::quiet_NaN(), ""}, nothing);
+    ASSERT_EQ(table->size(), 2u);
+    EXPECT_EQ(table->indexOf("Nothing"), 1);
+
+    GameObject& other = t.scene().createObject("Other");
+    GameObject& otherArm = t.scene().createObject("Arm", &other);
+    auto& oneByOne = other.addComponent<Animator>();
+    oneByOne.addState({"Move", {}, 1.0f, ""}, move);
+    engine::LogCapture log;
+    anim->setStates(table);
+    EXPECT_EQ(table.use_count(), 2);  // held as it is, not copied
+    EXPECT_TRUE(log.containsPart("'Rig': clip \"NothingClip\" of state \"Nothing\" has no keys"));
+    EXPECT_TRUE(log.containsPart("'Rig': state \"Nothing\" has a speed that is not a number"));
+    for (float at : {0.25f, 0.7f}) {
+        SCOPED_TRACE(at);
+        run(at);
+        EXPECT_EQ(anim->currentStateName(), "Move");
+        EXPECT_EQ(arm->transform().localPosition(), otherArm.transform().localPosition());
+        EXPECT_EQ(arm->transform().localRotation(), otherArm.transform().localRotation());
+    }
+
+    // A state added afterwards is this animator's own: the table and its other holders do not see it.
+    anim->addState({"Hold", hold("HoldClip", 3.0f, 1.0f), 1.0f, ""});
+    EXPECT_EQ(table.use_count(), 1);
+    EXPECT_EQ(table->indexOf("Hold"), -1);
+    EXPECT_TRUE(anim->hasState("Hold") && anim->hasState("Move"));
+    EXPECT_EQ(anim->currentStateName(), "Move");
+    anim->play("Hold");
+    run(0.1f);
+    EXPECT_NEAR(armX(), 3.0f, 1e-5f);
+}
+
+TEST_F(AnimatorTest, RotationsBetweenKeysAreTheSlerpOfTheirKeysToTheBit) {
+    // Pairs of keys a quarter turn apart, the long way round (slerp takes the short one) and nearly equal.
+    const Quat keys[] = {yawQ(0.0f), yawQ(90.0f), yawQ(-100.0f), yawQ(-100.0f) * engine::angleAxis(0.01f, Vec3(1, 0, 0))};
+    KeyedTrack turn{"Arm", {}, {}, {}};
+    for (int i = 0; i < 4; ++i) turn.rotation.push_back({0.5f * static_cast<float>(i), keys[i]});
+    anim->addState({"Turn", KeyedClip{"TurnClip", 0.0f, false, KeyInterpolation::Linear, {turn}}, 1.0f, ""});
+    // Frames of 1/8 s: each lands a whole number of quarters between two keys.
+    for (int frame = 1; frame <= 11; ++frame) {
+        SCOPED_TRACE(frame);
+        t.frames(1, 0.125f);
+        const int pair = frame / 4;
+        const float f = static_cast<float>(frame % 4) * 0.25f;
+        const Quat expected = glm::normalize(engine::slerp(keys[pair], keys[pair + 1], f));
+        EXPECT_EQ(arm->transform().localRotation(), expected);
+    }
+}
+
 // --- morph weights ---
 
 class MorphTest : public ::testing::Test {

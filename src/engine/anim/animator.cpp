@@ -52,11 +52,50 @@ bool sampleVec3(const std::vector<Vec3Key>& keys, float t, KeyInterpolation mode
     return true;
 }
 
-bool sampleQuat(const std::vector<QuatKey>& keys, float t, KeyInterpolation mode, Quat& out) {
+}  // namespace
+
+// What slerp works out from a pair of keys alone, kept so a frame only takes the two sines that hang on
+// the time: the same operations on the same values as slerp, so the same pose to the bit.
+struct RotationArc {
+    Quat to;  // the second key, negated when that is the shorter way
+    float angle = 0.0f;
+    float sinAngle = 0.0f;
+    bool straight = false;  // so close that slerp mixes linearly
+};
+
+namespace {
+
+RotationArc arcBetween(const Quat& x, const Quat& y) {
+    RotationArc arc;
+    arc.to = y;
+    float cosTheta = glm::dot(x, y);
+    if (cosTheta < 0.0f) {
+        arc.to = -y;
+        cosTheta = -cosTheta;
+    }
+    arc.straight = cosTheta > 1.0f - glm::epsilon<float>();
+    if (!arc.straight) {
+        arc.angle = std::acos(cosTheta);
+        arc.sinAngle = std::sin(arc.angle);
+    }
+    return arc;
+}
+
+// slerp(x, arc's second key, a), normalized as engine::slerp leaves it.
+Quat alongArc(const Quat& x, const RotationArc& arc, float a) {
+    a = clamp01(a);
+    const Quat& z = arc.to;
+    if (arc.straight)
+        return glm::normalize(Quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a), glm::mix(x.z, z.z, a)));
+    return glm::normalize((std::sin((1.0f - a) * arc.angle) * x + std::sin(a * arc.angle) * z) / arc.sinAngle);
+}
+
+// `arcs`: one per pair of neighbouring keys, or null to work each out as it comes.
+bool sampleQuat(const std::vector<QuatKey>& keys, float t, KeyInterpolation mode, const RotationArc* arcs, Quat& out) {
     const QuatKey *a, *b;
     float f;
     if (!bracket(keys, t, mode, a, b, f)) return false;
-    out = slerp(a->value, b->value, f);
+    out = arcs && a != b ? alongArc(a->value, arcs[a - keys.data()], f) : slerp(a->value, b->value, f);
     return true;
 }
 
@@ -111,41 +150,134 @@ private:
     std::unordered_map<std::string, std::vector<std::weak_ptr<const KeyedClip>>> byName_;
 };
 
+}  // namespace
+
 // How one list of clips binds: the paths its tracks name, in the order first named, and each track's index
 // among them. Animators given the same clips (a crowd's) bind alike: the first works it out, the others
 // take it from here and only look their objects up.
-struct BindPlan {
+struct AnimatorBindPlan {
     std::vector<std::shared_ptr<const KeyedClip>> clips;  // held, so the pointers compared stay these clips'
     std::vector<std::string> paths;
-    std::vector<size_t> namedBy;   // per path: the state whose clip named it first
-    std::vector<int> trackTargets;  // per state, per track: index into paths
+    std::vector<size_t> namedBy;     // per path: the state whose clip named it first
+    std::vector<int> trackTargets;   // per state, per track: index into paths
     std::vector<size_t> firstTrack;  // per state: into trackTargets
+    std::vector<size_t> firstArc;    // per state, per track (as trackTargets): into arcs
+    std::vector<RotationArc> arcs;   // per track, per pair of neighbouring rotation keys
 };
 
+namespace {
+
+// The plan of `states`, going on from the paths of a plan already bound (whose targets are kept).
+std::shared_ptr<const AnimatorBindPlan> makePlan(const std::vector<AnimatorStates::Entry>& entries,
+                                                 const AnimatorBindPlan* before) {
+    auto plan = std::make_shared<AnimatorBindPlan>();
+    if (before) {
+        plan->paths = before->paths;
+        plan->namedBy.assign(before->paths.size(), 0);
+    }
+    for (size_t s = 0; s < entries.size(); ++s) {
+        const KeyedClip& clip = *entries[s].clip;
+        plan->clips.push_back(entries[s].clip);
+        plan->firstTrack.push_back(plan->trackTargets.size());
+        for (const KeyedTrack& track : clip.tracks) {
+            int found = -1;
+            for (size_t i = 0; i < plan->paths.size(); ++i)
+                if (plan->paths[i] == track.path) found = static_cast<int>(i);
+            if (found < 0) {
+                found = static_cast<int>(plan->paths.size());
+                plan->paths.push_back(track.path);
+                plan->namedBy.push_back(s);
+            }
+            plan->trackTargets.push_back(found);
+            plan->firstArc.push_back(plan->arcs.size());
+            for (size_t k = 1; k < track.rotation.size(); ++k)
+                plan->arcs.push_back(arcBetween(track.rotation[k - 1].value, track.rotation[k].value));
+        }
+    }
+    return plan;
+}
+
+bool sameClips(const AnimatorBindPlan& plan, const std::vector<AnimatorStates::Entry>& entries) {
+    return std::equal(plan.clips.begin(), plan.clips.end(), entries.begin(), entries.end(),
+                      [](const std::shared_ptr<const KeyedClip>& c, const AnimatorStates::Entry& e) { return c == e.clip; });
+}
+
+// The plans of the scene's own state tables: a crowd whose animators were each given the states one by one
+// still binds once.
 class BindPlans : public SceneSystem {
 public:
     static BindPlans& of(Scene& scene) {
         if (auto* s = scene.system<BindPlans>()) return *s;
         return scene.addSystem(std::make_unique<BindPlans>());
     }
-    const BindPlan* find(const std::vector<std::shared_ptr<const KeyedClip>>& clips) const {
-        for (const BindPlan& p : plans_)
-            if (p.clips == clips) return &p;
+    std::shared_ptr<const AnimatorBindPlan> find(const std::vector<AnimatorStates::Entry>& entries) const {
+        for (const auto& p : plans_)
+            if (sameClips(*p, entries)) return p;
         return nullptr;
     }
-    void keep(BindPlan plan) {
+    void keep(std::shared_ptr<const AnimatorBindPlan> plan) {
         if (plans_.size() >= kKept) plans_.erase(plans_.begin());
         plans_.push_back(std::move(plan));
     }
 
 private:
     static constexpr size_t kKept = 8;  // a scene has a few kinds of rig
-    std::vector<BindPlan> plans_;
+    std::vector<std::shared_ptr<const AnimatorBindPlan>> plans_;
 };
+
+const std::shared_ptr<const AnimatorStates>& noStates() {
+    static const std::shared_ptr<const AnimatorStates> none = std::make_shared<const AnimatorStates>();
+    return none;
+}
 
 }  // namespace
 
+// --- the state table ---
+
+void AnimatorStates::add(AnimatorState state, std::shared_ptr<const KeyedClip> clip) {
+    if (!clip) clip = Animator::prepareClip({});
+    Entry e;
+    e.keyed = std::any_of(clip->tracks.begin(), clip->tracks.end(), [](const KeyedTrack& t) {
+        return !t.position.empty() || !t.rotation.empty() || !t.scale.empty();
+    });
+    e.badSpeed = !std::isfinite(state.speed);
+    e.speed = e.badSpeed ? 1.0f : state.speed;
+    e.name = std::move(state.name);
+    e.speedParameter = std::move(state.speedParameter);
+    e.hash = std::hash<std::string_view>{}(e.name);
+    e.clip = std::move(clip);
+    int parameter = -1;
+    if (!e.speedParameter.empty()) {
+        auto it = std::find(speedParameters_.begin(), speedParameters_.end(), e.speedParameter);
+        parameter = static_cast<int>(it - speedParameters_.begin());
+        if (it == speedParameters_.end()) speedParameters_.push_back(e.speedParameter);
+    }
+    const int i = indexOf(e.name);
+    if (i >= 0) {
+        entries_[static_cast<size_t>(i)] = std::move(e);
+        speedParameterOf_[static_cast<size_t>(i)] = parameter;
+    } else {
+        entries_.push_back(std::move(e));
+        speedParameterOf_.push_back(parameter);
+    }
+    plan_.reset();
+}
+
+void AnimatorStates::reserve(size_t count) {
+    entries_.reserve(count);
+    speedParameterOf_.reserve(count);
+}
+
+int AnimatorStates::indexOf(std::string_view name) const {
+    const size_t hash = std::hash<std::string_view>{}(name);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].hash == hash && entries_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
 // --- set-up ---
+
+Animator::Animator() : states_(noStates()) {}
 
 std::shared_ptr<const KeyedClip> Animator::prepareClip(KeyedClip clip) {
     float last = 0.0f;
@@ -159,42 +291,43 @@ std::shared_ptr<const KeyedClip> Animator::prepareClip(KeyedClip clip) {
     return std::make_shared<const KeyedClip>(std::move(clip));
 }
 
+AnimatorStates& Animator::ownStates() {
+    if (!own_) {
+        own_ = std::make_shared<AnimatorStates>(*states_);
+        states_ = own_;
+    }
+    return *own_;
+}
+
+void Animator::reportState(const AnimatorStates::Entry& e) const {
+    if (!e.keyed)
+        log::info("Animator on '" + gameObject().name() + "': clip \"" + e.clip->name + "\" of state \"" + e.name +
+                  "\" has no keys; the state holds the rest pose");
+    if (e.badSpeed)
+        log::error("Animator on '" + gameObject().name() + "': state \"" + e.name +
+                   "\" has a speed that is not a number; using 1");
+}
+
 void Animator::addState(AnimatorState state) {
     std::shared_ptr<const KeyedClip> prepared = prepareClip(std::move(state.clip));
     addState(std::move(state), ClipShelf::of(scene()).share(std::move(prepared)));
 }
 
 void Animator::addState(AnimatorState state, std::shared_ptr<const KeyedClip> clip) {
-    if (!clip) clip = prepareClip({});
-    const bool anyKey = std::any_of(clip->tracks.begin(), clip->tracks.end(), [](const KeyedTrack& t) {
-        return !t.position.empty() || !t.rotation.empty() || !t.scale.empty();
-    });
-    if (!anyKey)
-        log::info("Animator on '" + gameObject().name() + "': clip \"" + clip->name + "\" of state \"" + state.name +
-                  "\" has no keys; the state holds the rest pose");
-    if (!std::isfinite(state.speed)) {
-        log::error("Animator on '" + gameObject().name() + "': state \"" + state.name +
-                   "\" has a speed that is not a number; using 1");
-        state.speed = 1.0f;
-    }
-    state.clip = KeyedClip{};
-    const size_t hash = std::hash<std::string_view>{}(state.name);
-    const int i = indexOf(state.name, hash);
-    if (i >= 0) {
-        states_[static_cast<size_t>(i)] = std::move(state);
-        clips_[static_cast<size_t>(i)] = std::move(clip);
-    } else {
-        states_.push_back(std::move(state));
-        clips_.push_back(std::move(clip));
-        stateHashes_.push_back(hash);
-    }
+    const std::string name = state.name;
+    AnimatorStates& own = ownStates();
+    own.add(std::move(state), std::move(clip));
+    reportState(own.entries_[static_cast<size_t>(own.indexOf(name))]);
     bound_ = false;
 }
 
-void Animator::reserveStates(size_t count) {
-    states_.reserve(count);
-    clips_.reserve(count);
-    stateHashes_.reserve(count);
+void Animator::reserveStates(size_t count) { ownStates().reserve(count); }
+
+void Animator::setStates(std::shared_ptr<const AnimatorStates> states) {
+    states_ = states ? std::move(states) : noStates();
+    own_.reset();
+    for (const AnimatorStates::Entry& e : states_->entries_) reportState(e);
+    bound_ = false;
 }
 
 void Animator::addTransition(AnimatorTransition transition) {
@@ -227,14 +360,6 @@ bool Animator::hasParameter(std::string_view name) const {
     return std::any_of(parameters_.begin(), parameters_.end(), [&](const Parameter& p) { return p.name == name; });
 }
 
-int Animator::indexOf(std::string_view state) const { return indexOf(state, std::hash<std::string_view>{}(state)); }
-
-int Animator::indexOf(std::string_view state, size_t hash) const {
-    for (size_t i = 0; i < states_.size(); ++i)
-        if (stateHashes_[i] == hash && states_[i].name == state) return static_cast<int>(i);
-    return -1;
-}
-
 void Animator::reportOnce(const std::string& key, const std::string& line) const {
     // Once per name: a missing parameter set every tick would otherwise flood the log.
     if (std::find(reported_.begin(), reported_.end(), key) != reported_.end()) return;
@@ -258,7 +383,7 @@ int Animator::parameterIndex(std::string_view name, ParameterType type, const ch
 
 // --- binding ---
 
-int Animator::addTarget(const std::string& path, const std::string& clipName) {
+void Animator::addTarget(const std::string& path, const std::string& clipName) {
     Target t;
     GameObject* o = path.empty() ? &gameObject() : gameObject().find(path);
     if (o) {
@@ -270,46 +395,32 @@ int Animator::addTarget(const std::string& path, const std::string& clipName) {
         reportOnce("path:" + path, "has no object \"" + path + "\" for clip \"" + clipName + "\"; that track is skipped");
     }
     targets_.push_back(t);
-    targetPaths_.push_back(path);
-    return static_cast<int>(targets_.size() - 1);
 }
 
 void Animator::bind() {
     // Targets already known keep the rest pose they had when first seen, not the pose animated since.
-    trackTargets_.clear();
-    boundStates_.clear();
-    const bool fresh = targets_.empty();
-    if (const BindPlan* plan = fresh ? BindPlans::of(scene()).find(clips_) : nullptr) {
-        for (size_t i = 0; i < plan->paths.size(); ++i) addTarget(plan->paths[i], clips_[plan->namedBy[i]]->name);
-        trackTargets_.assign(plan->trackTargets.begin(), plan->trackTargets.end());
-        for (size_t s = 0; s < states_.size(); ++s) boundStates_.push_back({states_[s].speed, -1, plan->firstTrack[s]});
-    } else {
-        BindPlan made;
-        for (size_t s = 0; s < states_.size(); ++s) {
-            boundStates_.push_back({states_[s].speed, -1, trackTargets_.size()});
-            made.firstTrack.push_back(trackTargets_.size());
-            for (const KeyedTrack& track : clips_[s]->tracks) {
-                int found = -1;
-                for (size_t i = 0; i < targetPaths_.size(); ++i)
-                    if (targetPaths_[i] == track.path) found = static_cast<int>(i);
-                if (found < 0) {
-                    found = addTarget(track.path, clips_[s]->name);
-                    made.namedBy.push_back(s);
-                }
-                trackTargets_.push_back(found);
+    const std::vector<AnimatorStates::Entry>& entries = states_->entries_;
+    if (targets_.empty()) {
+        std::shared_ptr<const AnimatorBindPlan> plan = states_->plan_;
+        if (!plan) {
+            BindPlans& plans = BindPlans::of(scene());
+            plan = plans.find(entries);
+            if (!plan) {
+                plan = makePlan(entries, nullptr);
+                plans.keep(plan);
             }
+            states_->plan_ = plan;
         }
-        if (fresh) {
-            made.clips = clips_;
-            made.paths = targetPaths_;
-            made.trackTargets.assign(trackTargets_.begin(), trackTargets_.end());
-            BindPlans::of(scene()).keep(std::move(made));
-        }
+        plan_ = std::move(plan);
+    } else {
+        plan_ = makePlan(entries, plan_.get());
     }
+    for (size_t i = targets_.size(); i < plan_->paths.size(); ++i)
+        addTarget(plan_->paths[i], entries[plan_->namedBy[i]].clip->name);
 
-    for (size_t s = 0; s < states_.size(); ++s)
-        if (!states_[s].speedParameter.empty())
-            boundStates_[s].speedParameter = parameterIndex(states_[s].speedParameter, ParameterType::Float, "scale by");
+    speedParameters_.clear();
+    for (const std::string& name : states_->speedParameters_)
+        speedParameters_.push_back(parameterIndex(name, ParameterType::Float, "scale by"));
 
     boundTransitions_.clear();
     boundConditions_.clear();
@@ -342,7 +453,7 @@ void Animator::bind() {
 
 void Animator::started() {
     if (!bound_) bind();
-    if (current_ < 0 && !states_.empty()) enter(0);
+    if (current_ < 0 && states_->size() > 0) enter(0);
 }
 
 // --- playback ---
@@ -350,9 +461,10 @@ void Animator::started() {
 float Animator::lengthOf(int state) const { return clipOf(state).length; }
 
 float Animator::speedOf(int state) const {
-    if (static_cast<size_t>(state) >= boundStates_.size()) return states_[static_cast<size_t>(state)].speed;
-    const BoundState& b = boundStates_[static_cast<size_t>(state)];
-    return b.speedParameter >= 0 ? b.speed * parameters_[static_cast<size_t>(b.speedParameter)].value : b.speed;
+    const float speed = states_->entries_[static_cast<size_t>(state)].speed;
+    const int named = states_->speedParameterOf_[static_cast<size_t>(state)];
+    const int p = named >= 0 && static_cast<size_t>(named) < speedParameters_.size() ? speedParameters_[static_cast<size_t>(named)] : -1;
+    return p >= 0 ? speed * parameters_[static_cast<size_t>(p)].value : speed;
 }
 
 void Animator::enter(int state) {
@@ -439,7 +551,7 @@ void Animator::checkTransitions() {
 void Animator::frameTick(float dt) {
     if (!bound_) bind();
     if (current_ < 0) {
-        if (states_.empty()) return;
+        if (states_->size() == 0) return;
         enter(0);
     }
     time_ += dt * speedOf(current_);
@@ -473,12 +585,14 @@ void Animator::samplePose(int s, float time, PoseList& out) const {
             t = std::clamp(time, 0.0f, clip.length);
         }
     }
-    const int* targetOf = trackTargets_.data() + boundStates_[static_cast<size_t>(s)].firstTrack;
+    const size_t first = plan_->firstTrack[static_cast<size_t>(s)];
+    const int* targetOf = plan_->trackTargets.data() + first;
+    const size_t* arcOf = plan_->firstArc.data() + first;
     for (size_t k = 0; k < clip.tracks.size(); ++k) {
         const KeyedTrack& track = clip.tracks[k];
         Pose& p = out[static_cast<size_t>(targetOf[k])];
         sampleVec3(track.position, t, clip.interpolation, p.position);
-        sampleQuat(track.rotation, t, clip.interpolation, p.rotation);
+        sampleQuat(track.rotation, t, clip.interpolation, plan_->arcs.data() + arcOf[k], p.rotation);
         sampleVec3(track.scale, t, clip.interpolation, p.scale);
     }
 }
@@ -556,7 +670,7 @@ float Animator::getFloat(std::string_view name) const {
 // --- reading the state ---
 
 std::string_view Animator::currentStateName() const {
-    return current_ >= 0 ? std::string_view(states_[static_cast<size_t>(current_)].name) : std::string_view();
+    return current_ >= 0 ? std::string_view(states_->entries_[static_cast<size_t>(current_)].name) : std::string_view();
 }
 
 std::string_view Animator::currentClipName() const {
@@ -564,7 +678,7 @@ std::string_view Animator::currentClipName() const {
 }
 
 std::string_view Animator::nextStateName() const {
-    return next_ >= 0 ? std::string_view(states_[static_cast<size_t>(next_)].name) : std::string_view();
+    return next_ >= 0 ? std::string_view(states_->entries_[static_cast<size_t>(next_)].name) : std::string_view();
 }
 
 float Animator::normalizedTime() const {

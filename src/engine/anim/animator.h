@@ -83,9 +83,45 @@ struct AnimatorTransition {
     float duration = 0.25f;  // cross-fade, as a fraction of the length of the state left
 };
 
+struct AnimatorBindPlan;
+
+// The states of an animator with their clips. Made once and given to many animators (a crowd's), it is
+// shared as it stands: one copy of the names and clips, and of how the clips bind to the animated objects.
+class AnimatorStates {
+public:
+    // As Animator::addState: the first state added is the one an animator starts in; a state of a name
+    // already added replaces it; a missing clip is an empty one; a speed that is not a number is 1.
+    void add(AnimatorState state, std::shared_ptr<const KeyedClip> clip);
+    void reserve(size_t count);
+    size_t size() const { return entries_.size(); }
+    int indexOf(std::string_view name) const;
+
+    // One state as an animator reads it.
+    struct Entry {
+        std::string name;
+        float speed = 1.0f;
+        std::string speedParameter;
+        size_t hash = 0;
+        std::shared_ptr<const KeyedClip> clip;
+        bool keyed = false;     // the clip has any key
+        bool badSpeed = false;  // was given a speed that is not a number
+    };
+
+private:
+    friend class Animator;
+    std::vector<Entry> entries_;
+    // Per distinct speed parameter name, in the order first named; per state, its index there or -1.
+    std::vector<std::string> speedParameters_;
+    std::vector<int> speedParameterOf_;
+    // How these clips bind, worked out by the first animator to bind with them (main thread only).
+    mutable std::shared_ptr<const AnimatorBindPlan> plan_;
+};
+
 class Animator : public Component {
 public:
     enum class ParameterType { Bool, Int, Float };
+
+    Animator();
 
     // Set-up, while the object is built. The first state added is the one the animator starts in. A state
     // of a name already added replaces it.
@@ -95,6 +131,9 @@ public:
     void addState(AnimatorState state, std::shared_ptr<const KeyedClip> clip);
     // Room for `count` states in all, for an animator about to be given many.
     void reserveStates(size_t count);
+    // All states at once, in place of any added so far: a table made once and shared as it is by every
+    // animator given it. Adding a state afterwards gives this animator its own copy first.
+    void setStates(std::shared_ptr<const AnimatorStates> states);
     // A clip as addState plays it: keys in time order, and a length that is not above 0 taken from its last key.
     static std::shared_ptr<const KeyedClip> prepareClip(KeyedClip clip);
     void addTransition(AnimatorTransition transition);
@@ -139,7 +178,7 @@ private:
         ParameterType type;
         float value;  // bools and ints too (ints are exact up to 2^24, far beyond any state machine's needs)
     };
-    // What a frame reads of a target; its path is kept apart (targetPaths_), read only while binding.
+    // What a frame reads of a target; its path is in the bind plan, read only while binding.
     struct Target {
         Ref<GameObject> object;
         Vec3 restPosition{0.0f};
@@ -157,11 +196,6 @@ private:
         AnimatorCondition::Mode mode;
         float threshold;
     };
-    struct BoundState {
-        float speed;
-        int speedParameter;  // -1: none
-        size_t firstTrack;   // into trackTargets_
-    };
     struct BoundTransition {
         int from;  // -1: any state
         int to;
@@ -170,14 +204,15 @@ private:
         float exitTime, duration;
     };
 
-    int indexOf(std::string_view state) const;
-    int indexOf(std::string_view state, size_t hash) const;
+    int indexOf(std::string_view state) const { return states_->indexOf(state); }
     int parameterIndex(std::string_view name, ParameterType type, const char* what) const;
     void addParameter(std::string name, ParameterType type, float value);
     void reportOnce(const std::string& key, const std::string& line) const;
     void bind();
-    // A target for `path` (logged once when no object is there), its index returned.
-    int addTarget(const std::string& path, const std::string& clipName);
+    // A target for `path` (logged once when no object is there).
+    void addTarget(const std::string& path, const std::string& clipName);
+    // The lines addState logs for a state, for each state of a table given whole.
+    void reportState(const AnimatorStates::Entry& e) const;
     float lengthOf(int state) const;
     float speedOf(int state) const;
     void enter(int state);
@@ -190,21 +225,22 @@ private:
     void samplePose(int s, float time, PoseList& out) const;
     void applyPose();
 
-    const KeyedClip& clipOf(int state) const { return *clips_[static_cast<size_t>(state)]; }
+    const AnimatorStates& states() const { return *states_; }
+    const KeyedClip& clipOf(int state) const { return *states_->entries_[static_cast<size_t>(state)].clip; }
+    // The table to change: this animator's own, copied first if it is shared.
+    AnimatorStates& ownStates();
 
-    std::vector<AnimatorState> states_;  // their clips moved to clips_
-    std::vector<size_t> stateHashes_;    // per state: the hash of its name, so a look-up compares few names
-    // Per state: its clip, shared with every animator of the scene that was given the same one.
-    std::vector<std::shared_ptr<const KeyedClip>> clips_;
+    std::shared_ptr<const AnimatorStates> states_;  // never null
+    std::shared_ptr<AnimatorStates> own_;            // states_ when it is this animator's alone
     std::vector<AnimatorTransition> transitions_;
     std::vector<Parameter> parameters_;
 
-    // What a frame reads sits in a few small arrays from the object pool, made together when binding.
+    // What a frame reads sits in a few small arrays from the object pool, made together when binding; the
+    // bind plan (the paths, each track's target) is shared by the animators of one set of clips.
     bool bound_ = false;
-    PoolVector<Target> targets_;
-    std::vector<std::string> targetPaths_;  // parallel to targets_
-    PoolVector<int> trackTargets_;          // per state, per track: index into targets_
-    PoolVector<BoundState> boundStates_;
+    std::shared_ptr<const AnimatorBindPlan> plan_;
+    PoolVector<Target> targets_;  // parallel to plan_->paths
+    PoolVector<int> speedParameters_;  // per distinct speed parameter of the states: index into parameters_
     std::vector<BoundTransition> boundTransitions_;
     std::vector<BoundCondition> boundConditions_;
 
