@@ -599,11 +599,13 @@ void Animator::samplePose(int s, float time, PoseList& out) const {
 
 void Animator::applyPose() {
     // A crowd's limbs lie all over the heap: ask for their transforms now, and sample while they come.
+    // Posing a target writes its local pose and, to mark its subtree, reads its list of children.
     for (const Target& t : targets_)
         if (GameObject* o = t.object.get()) {
             const char* at = reinterpret_cast<const char*>(&o->transform());
             __builtin_prefetch(at, 1);
             __builtin_prefetch(at + 64, 1);
+            __builtin_prefetch(&o->children());
         }
     if (fadeFromSnapshot_) {
         pose_ = snapshot_;

@@ -230,31 +230,30 @@ private:
     // The table to change: this animator's own, copied first if it is shared.
     AnimatorStates& ownStates();
 
-    std::shared_ptr<const AnimatorStates> states_;  // never null
-    std::shared_ptr<AnimatorStates> own_;            // states_ when it is this animator's alone
-    std::vector<AnimatorTransition> transitions_;
-    std::vector<Parameter> parameters_;
-
-    // What a frame reads sits in a few small arrays from the object pool, made together when binding; the
-    // bind plan (the paths, each track's target) is shared by the animators of one set of clips.
+    // What a frame reads first, together: the playing state, the table, the plan and the per-frame arrays
+    // (from the object pool, made together when binding); set-up data after.
     bool bound_ = false;
-    std::shared_ptr<const AnimatorBindPlan> plan_;
-    PoolVector<Target> targets_;  // parallel to plan_->paths
-    PoolVector<int> speedParameters_;  // per distinct speed parameter of the states: index into parameters_
-    std::vector<BoundTransition> boundTransitions_;
-    std::vector<BoundCondition> boundConditions_;
-
+    bool fadeFromSnapshot_ = false;  // a fade interrupted: the pose it had reached fades out, frozen
     int current_ = -1;
     float time_ = 0.0f;  // seconds into the current state, scaled by its speed
     int next_ = -1;
     float nextTime_ = 0.0f;
     float fadeElapsed_ = 0.0f;
     float fadeDuration_ = 0.0f;
-    bool fadeFromSnapshot_ = false;  // a fade interrupted: the pose it had reached fades out, frozen
-
+    std::shared_ptr<const AnimatorStates> states_;  // never null
+    // How the states' clips bind (the paths, each track's target), shared by the animators of one table.
+    std::shared_ptr<const AnimatorBindPlan> plan_;
+    PoolVector<Target> targets_;       // parallel to plan_->paths
+    PoolVector<int> speedParameters_;  // per distinct speed parameter of the states: index into parameters_
+    std::vector<Parameter> parameters_;
+    std::vector<BoundTransition> boundTransitions_;
+    std::vector<BoundCondition> boundConditions_;
     PoseList pose_;      // what was written last
     PoseList scratch_;   // the incoming state during a fade
     PoseList snapshot_;  // the frozen source of an interrupted fade
+
+    std::shared_ptr<AnimatorStates> own_;  // states_ when it is this animator's alone
+    std::vector<AnimatorTransition> transitions_;
     mutable std::vector<std::string> reported_;
 };
 

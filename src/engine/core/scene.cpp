@@ -11,6 +11,12 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 // How far ahead a tick loop asks for the next component's memory: a crowd's components are far apart.
 constexpr size_t kTickLookahead = 4;
+// Its flags and the first of its own fields: what a tick reads before anything else.
+void prefetchComponent(const Component* c) {
+    const char* at = reinterpret_cast<const char*>(c);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+}
 }
 
 Scene::Scene(App& app, std::string name, int buildIndex) : app_(&app), name_(std::move(name)), buildIndex_(buildIndex) {}
@@ -141,7 +147,7 @@ void Scene::physicsTick(float h) {
     ++tickDepth_;
     size_t n = physicsTickers_.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i + kTickLookahead < n) __builtin_prefetch(physicsTickers_[i + kTickLookahead]);
+        if (i + kTickLookahead < n) prefetchComponent(physicsTickers_[i + kTickLookahead]);
         Component* c = physicsTickers_[i];
         if (c && c->startedCalled_ && c->liveEnabled_ && !c->destroying_) c->physicsTick(h);
     }
@@ -158,7 +164,7 @@ void Scene::frameTick(float dt) {
     ++tickDepth_;
     size_t n = frameTickers_.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i + kTickLookahead < n) __builtin_prefetch(frameTickers_[i + kTickLookahead]);
+        if (i + kTickLookahead < n) prefetchComponent(frameTickers_[i + kTickLookahead]);
         Component* c = frameTickers_[i];
         if (c && c->startedCalled_ && c->liveEnabled_ && !c->destroying_) c->frameTick(dt);
     }
