@@ -1,8 +1,10 @@
-// The order and detail the opaque meshes are drawn in, and the far ground and pine they switch to: no GL
-// needed.
+// The order and detail the opaque meshes are drawn in, the far ground and pine they switch to, and what a
+// quad over the whole screen hides: no GL needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,9 +12,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "content/meshes/meshes.h"
+#include "content/ui_builder.h"
+#include "engine/core/game_object.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/draw_order.h"
 #include "engine/render/mesh.h"
+#include "engine/ui/image.h"
+#include "support/test_app.h"
 
 namespace {
 
@@ -237,6 +243,58 @@ TEST(Meshes, FarPineKeepsEverySideAndDropsOnlyTheFlatEnds) {
     EXPECT_EQ(d.beyond, content::meshes::kFarTreeBeyond);
     EXPECT_EQ(meshes.get(d.mesh)->triangleCount(), far.triangleCount());
     EXPECT_EQ(meshes.liveCount(), 2u);
+}
+
+// Only a plain, opaque quad over the whole screen hides what is drawn before it; the last such quad counts,
+// and what comes after it still shows.
+TEST(OpaqueScreenCover, OnlyTheLastOpaquePlainQuadOverTheWholeScreenHidesWhatCameBefore) {
+    struct Layer {
+        const char* name;
+        Vec4 color;
+        bool fullScreen = true;
+        const char* picture = nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Layer> layers;  // drawn in this order, a label on top of them all
+        const char* cover;          // the layer whose quad hides the rest, or none
+    };
+    const Vec4 black{0.0f, 0.0f, 0.0f, 1.0f};
+    const Case cases[] = {
+        {"opaque backdrop", {{"Backdrop", black}}, "Backdrop"},
+        {"translucent backdrop", {{"Backdrop", {0.0f, 0.0f, 0.0f, 0.99f}}}, nullptr},
+        {"opaque but not the whole screen", {{"Box", black, false}}, nullptr},
+        {"a picture, which may be see-through", {{"Picture", black, true, "screen_damage"}}, nullptr},
+        {"the later of two", {{"First", black}, {"Box", black, false}, {"Second", {0.3f, 0.2f, 0.1f, 1.0f}}}, "Second"},
+        {"a translucent one over an opaque one", {{"First", black}, {"Veil", {1.0f, 0.0f, 0.0f, 0.5f}}}, "First"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TestApp t;
+        engine::Scene& s = t.scene();
+        engine::GameObject& window = content::makeWindow(s, "Window");
+        for (const Layer& l : c.layers) {
+            engine::Image* img = nullptr;
+            if (l.fullScreen)
+                img = content::makePanel(s, window, l.name, l.color).getComponent<engine::Image>();
+            else
+                img = &content::makeImage(s, window, l.name, {{0.5f, 0.5f}, {0.0f, 0.0f}, {600.0f, 400.0f}}, l.color);
+            if (l.picture) img->setPictureName(l.picture);
+        }
+        content::makeLabel(s, window, "Label", "ON TOP", {{0.5f, 0.5f}, {0.0f, 0.0f}, {300.0f, 80.0f}}, 40);
+        const engine::DrawList list = engine::buildDrawList(s, {1280.0f, 720.0f});
+        const std::optional<uint32_t> cover = engine::opaqueScreenCover(list);
+        if (!c.cover) {
+            EXPECT_FALSE(cover.has_value());
+            continue;
+        }
+        ASSERT_TRUE(cover.has_value());
+        const auto layer = std::find_if(list.uiElements.begin(), list.uiElements.end(),
+                                        [&](const engine::UiElement& e) { return e.object->name() == c.cover; });
+        ASSERT_NE(layer, list.uiElements.end());
+        EXPECT_EQ(*cover, layer->firstVertex);
+        EXPECT_LT(*cover, list.uiElements.back().firstVertex) << "the label on top is not hidden";
+    }
 }
 
 }  // namespace

@@ -101,6 +101,43 @@ TEST_F(GlRender, ButtonLooksDarkerWhenPressedAndGreyWhenNotPressable) {
     EXPECT_LT(Pixels::luminance(p.at(static_cast<int>(r.x) + 1, static_cast<int>(r.y) + 1)), 0.05f);
 }
 
+// A loading screen's opaque backdrop hides the scene, which is then not drawn at all; a see-through one
+// lets it show.
+TEST_F(GlRender, SceneUnderAnOpaqueFullScreenPanelIsNotDrawn) {
+    constexpr int W = 320, H = 180;
+    struct Case {
+        float alpha;
+        int drawCalls;  // the UI's one, plus the sky and the box when the scene is drawn
+    };
+    for (const Case c : {Case{1.0f, 1}, Case{0.6f, 3}}) {
+        SCOPED_TRACE(c.alpha);
+        testing_support::TestApp t;
+        engine::Scene& s = t.scene();
+        GameObject& cam = s.createObject("Main Camera");
+        cam.setTag("MainCamera");
+        cam.addComponent<engine::Camera>();
+        engine::MeshData cube;
+        engine::MeshBuilder(cube).box(Vec3(0.0f), Vec3(2.0f), Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+        GameObject& box = s.createObject("Box");
+        box.transform().setPosition({0.0f, 0.0f, 6.0f});
+        box.addComponent<engine::MeshRenderer>().mesh = t.app->meshes().add("gl_cover_cube", cube);
+        GameObject& window = content::makeWindow(s, "Window");
+        content::makePanel(s, window, "Backdrop", {0.1f, 0.2f, 0.3f, c.alpha});
+        const Pixels p = render_test::drawOffscreen(renderer, s, W, H);
+        EXPECT_EQ(renderer.lastStats().drawCalls, c.drawCalls);
+        const Vec4 middle = p.at(W / 2, H / 2);
+        if (c.alpha >= 1.0f) {
+            for (const Vec4& px : {middle, p.at(2, 2), p.at(W - 2, H - 2)}) {
+                EXPECT_NEAR(px.x, 0.1f, 0.5f / 255.0f + 1e-4f);
+                EXPECT_NEAR(px.y, 0.2f, 0.5f / 255.0f + 1e-4f);
+                EXPECT_NEAR(px.z, 0.3f, 0.5f / 255.0f + 1e-4f);
+            }
+        } else {
+            EXPECT_GT(middle.x, 0.1f + 0.05f) << "the lit box shows through";
+        }
+    }
+}
+
 // Instances of two meshes in two batches: each box shows its own tint where it stands, lit from the front
 // (wrong culling would show the unlit back faces, a wrong instance offset the wrong tint).
 TEST_F(GlRender, InstancedBatchesDrawEachInstanceWithItsTint) {

@@ -69,4 +69,25 @@ void planMeshDraws(const DrawList& list, MeshDrawPlan& plan) {
                      [](const MeshDraw& a, const MeshDraw& b) { return a.nearest < b.nearest; });
 }
 
+std::optional<uint32_t> opaqueScreenCover(const DrawList& list) {
+    // The UI stream is whole quads, six corners each: bottom-left, bottom-right, top-right, bottom-left,
+    // top-right, top-left. A plain shape without rounded corners is drawn in its colour, so alpha 1 is
+    // opaque.
+    const std::vector<UiVertex>& v = list.uiVertices;
+    const Vec2 screen = list.screenSize;
+    for (size_t q = v.size() / 6; q-- > 0;) {
+        const UiVertex* c = &v[q * 6];
+        bool plain = true;
+        for (int k = 0; k < 6 && plain; ++k)
+            plain = c[k].mode == kUiShape && c[k].radius <= 0.0f && c[k].color.w >= 1.0f;
+        if (!plain) continue;
+        const Vec2 lo = c[0].position, hi = c[2].position;
+        const bool quad = c[1].position == Vec2(hi.x, lo.y) && c[3].position == lo && c[4].position == hi &&
+                          c[5].position == Vec2(lo.x, hi.y);
+        if (quad && lo.x <= 0.0f && lo.y <= 0.0f && hi.x >= screen.x && hi.y >= screen.y)
+            return static_cast<uint32_t>(q * 6);
+    }
+    return std::nullopt;
+}
+
 }  // namespace engine

@@ -5,6 +5,7 @@
 // whose distance the whole instance lies beyond.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/render/mesh.h"
@@ -42,5 +43,9 @@ private:
 // Distances are from the camera to the centre of an instance's bounds: the ground chunk under the camera
 // would come first by the front of its bounding sphere, before the horse that hides most of it.
 void planMeshDraws(const DrawList& list, MeshDrawPlan& plan);
+
+// The first UI vertex of the last quad in the UI stream that paints the whole screen opaque (a loading
+// screen's backdrop): nothing drawn before it, the scene included, can show. None when no quad does.
+std::optional<uint32_t> opaqueScreenCover(const DrawList& list);
 
 }  // namespace engine

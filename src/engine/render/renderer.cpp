@@ -409,7 +409,8 @@ struct Renderer::Impl {
         stats.triangles += list.particles.size() * 2;
     }
 
-    void drawUi(const DrawList& list, RenderStats& stats) {
+    // The UI stream from vertex `from` on.
+    void drawUi(const DrawList& list, RenderStats& stats, uint32_t from) {
         if (list.uiDraws.empty()) return;
         if (list.atlas) uploadAtlas(*list.atlas);
         glBindVertexArray(uiVao);
@@ -422,16 +423,17 @@ struct Renderer::Impl {
         glEnable(GL_BLEND);
         glDisable(GL_DEPTH_TEST);
         for (const UiDraw& d : list.uiDraws) {
-            if (d.vertexCount == 0) continue;
+            const uint32_t first = std::max(d.firstVertex, from), end = d.firstVertex + d.vertexCount;
+            if (end <= first) continue;
             GLuint tex = atlasTexture;
             if (d.texture >= 0 && static_cast<size_t>(d.texture) < list.textures.size())
                 tex = renderTextureFor(*list.textures[d.texture]);
             else if (d.picture >= 0 && static_cast<size_t>(d.picture) < list.pictures.size())
                 tex = pictureTexture(list.pictureLibrary, list.pictures[d.picture]);
             glBindTexture(GL_TEXTURE_2D, tex);
-            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(d.firstVertex), static_cast<GLsizei>(d.vertexCount));
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
             ++stats.drawCalls;
-            stats.triangles += d.vertexCount / 3;
+            stats.triangles += (end - first) / 3;
         }
         glDisable(GL_BLEND);
     }
@@ -532,7 +534,10 @@ void Renderer::draw(const DrawList& list) {
     // A software rasteriser clears the tiles on its own thread while this one sets up the first meshes.
     if (g.flushInPieces) glFlush();
 
-    if (list.hasCamera) {
+    // Under a quad that paints the whole screen opaque (a loading screen) nothing shows: neither the scene
+    // nor the UI before it is drawn.
+    const std::optional<uint32_t> covered = opaqueScreenCover(list);
+    if (list.hasCamera && !covered) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         // The view mirrors Z, so faces turned to the camera come out clockwise on screen.
@@ -555,7 +560,7 @@ void Renderer::draw(const DrawList& list) {
 
         g.drawParticles(list, stats_);
     }
-    g.drawUi(list, stats_);
+    g.drawUi(list, stats_, covered.value_or(0));
     glBindVertexArray(0);
     glUseProgram(0);
     // Handed over now, the frame is drawn while the game works out the next one.
