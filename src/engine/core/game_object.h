@@ -96,6 +96,10 @@ public:
         return out;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Room for this many children or components, for builders that know their counts: a crowd's objects
+    // then get their lists in one allocation each instead of growing them.
+    void reserveChildren(size_t n) { children_.reserve(n); }
+    void reserveComponents(size_t n) { components_.reserve(n); }
 
     // Pre-order walk of this object and its subtree; `fn` returns false to stop. Inactive subtrees are
     // skipped unless includeInactive.

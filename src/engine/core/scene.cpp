@@ -11,6 +11,8 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 // How far ahead a tick loop asks for the next component's memory: a crowd's components are far apart.
 constexpr size_t kTickLookahead = 4;
+constexpr size_t kTeardownLookahead = 8;
+constexpr size_t kBatchLookahead = 8;
 // Its flags and the first of its own fields: what a tick reads before anything else.
 void prefetchComponent(const Component* c) {
     const char* at = reinterpret_cast<const char*>(c);
@@ -25,12 +27,20 @@ Scene::~Scene() {
     tearingDown_ = true;
     std::vector<Component*> all;
     for (auto& r : roots_) collectTeardown(*r, all);
-    for (Component* c : all)
+    // A level's crowd lies far apart in memory: both passes ask for the components a few ahead.
+    const size_t n = all.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kTeardownLookahead < n) prefetchComponent(all[i + kTeardownLookahead]);
+        Component* c = all[i];
         if (c->liveEnabled_) {
             c->liveEnabled_ = false;
             c->disabled();
         }
-    for (Component* c : all) c->destroyed();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kTeardownLookahead < n) prefetchComponent(all[i + kTeardownLookahead]);
+        all[i]->destroyed();
+    }
     for (auto& s : sequences_)
         if (s->handle) s->handle.destroy();
     sequences_.clear();
@@ -59,13 +69,25 @@ GameObject& Scene::instantiate(const Template& tmpl, const Vec3& position, const
     if (--batchDepth_ == 0) {
         std::vector<Ref<Component>> batch;
         batch.swap(batch_);
-        for (auto& r : batch)
-            if (Component* c = r.get(); c && !c->destroying_) {
+        // A level of a crowd is tens of megabytes by now, its first objects long out of the cache: both
+        // passes ask for the components (and their objects) a few ahead.
+        const size_t n = batch.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kBatchLookahead < n)
+                if (Component* ahead = batch[i + kBatchLookahead].get()) prefetchComponent(ahead);
+            if (Component* c = batch[i].get(); c && !c->destroying_) {
                 c->createdCalled_ = true;
                 c->created();
             }
-        for (auto& r : batch)
-            if (Component* c = r.get()) refreshComponent(*c, c->owner_->activeInHierarchy());
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kBatchLookahead < n)
+                if (Component* ahead = batch[i + kBatchLookahead].get()) {
+                    prefetchComponent(ahead);
+                    __builtin_prefetch(ahead->owner_);
+                }
+            if (Component* c = batch[i].get()) refreshComponent(*c, c->owner_->activeInHierarchy());
+        }
     }
     return root;
 }
@@ -85,22 +107,29 @@ void Scene::componentAttached(Component& c, bool ticksFrame, bool ticksPhysics) 
 }
 
 void Scene::refreshActivation(GameObject& root) {
+    // Copies (hooks may add components or children while we walk), kept on two stacks shared by the whole
+    // walk: each object's entries sit above its parent's and go when it is done.
     struct Walk {
         Scene& scene;
+        std::vector<Ref<Component>> comps;
+        std::vector<Ref<GameObject>> kids;
         void operator()(GameObject& o, bool active) {
-            // Copy: hooks may add components or children while we walk.
-            std::vector<Ref<Component>> comps;
-            comps.reserve(o.components_.size());
+            const size_t firstComp = comps.size();
             for (auto& c : o.components_) comps.emplace_back(c.get());
-            for (auto& r : comps)
-                if (Component* c = r.get()) scene.refreshComponent(*c, active);
-            std::vector<Ref<GameObject>> kids;
+            const size_t endComp = comps.size();
+            for (size_t i = firstComp; i < endComp; ++i)
+                if (Component* c = comps[i].get()) scene.refreshComponent(*c, active);
+            comps.resize(firstComp);
+            const size_t firstKid = kids.size();
             for (auto& k : o.children_) kids.emplace_back(k.get());
-            for (auto& k : kids)
-                if (GameObject* g = k.get()) (*this)(*g, active && g->activeSelf_);
+            const size_t endKid = kids.size();
+            for (size_t i = firstKid; i < endKid; ++i)
+                if (GameObject* g = kids[i].get()) (*this)(*g, active && g->activeSelf_);
+            kids.resize(firstKid);
         }
     };
-    Walk{*this}(root, root.activeInHierarchy());
+    Walk walk{*this, {}, {}};
+    walk(root, root.activeInHierarchy());
 }
 
 void Scene::refreshComponent(Component& c, bool objectActive) {
@@ -287,7 +316,11 @@ void Scene::collectTeardown(GameObject& o, std::vector<Component*>& out) {
         c->destroying_ = true;
         out.push_back(c.get());
     }
-    for (auto& k : o.children_) collectTeardown(*k, out);
+    const size_t n = o.children_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 1 < n) __builtin_prefetch(o.children_[i + 1].get());
+        collectTeardown(*o.children_[i], out);
+    }
 }
 
 void Scene::forgetComponent(Component& c) {
