@@ -391,10 +391,13 @@ private:
 void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind& kind) {
     obj.setTag("Zombie");
     obj.setLayer(kZombieLayer);
+    // The animator, groan, body, mover with its capsule, and AI below.
+    obj.reserveComponents(obj.components().size() + 6);
     engine::GameObject& model = scene.createObject("Model", &obj);
     model.setLayer(kZombieLayer);
     engine::GameObject& parts = scene.createObject("Parts", &model);
     parts.setLayer(kZombieLayer);
+    parts.reserveChildren(partShapes().size());
     engine::GameObject* torso = nullptr;
     const engine::Vec4 tint = meshes::zombieTint(obj.name());
     const std::vector<engine::MeshId>& partMeshes = ZombiePartMeshes::of(scene);
@@ -402,6 +405,7 @@ void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind
         const PartShape& p = partShapes()[i];
         engine::GameObject& part = scene.createObject(p.name, &parts);
         part.setLayer(kZombieLayer);
+        part.reserveComponents(part.name() == "Head" ? 3 : 2);
         part.transform().setLocalPosition(p.joint);
         auto& box = part.addComponent<engine::BoxCollider>();
         box.setSize(p.size);
