@@ -141,6 +141,45 @@ TEST(SceneHooks, StartWaitsForFirstEnableAndTicksSkipInactive) {
     EXPECT_EQ(ev.events.back(), "r:disabled");
 }
 
+namespace {
+// On its first enable, gives its object a child and another component.
+class Spawner : public Recorder {
+public:
+    Spawner() : Recorder("spawner") {}
+    void enabled() override {
+        Recorder::enabled();
+        if (spawned) return;
+        spawned = true;
+        scene().createObject("Late", &gameObject()).addComponent<Recorder>("late");
+        gameObject().addComponent<Recorder>("extra");
+    }
+    bool spawned = false;
+};
+}  // namespace
+
+TEST(SceneHooks, ActivationWalksTheTreeInOrderWithWhatItsHooksAdd) {
+    TestApp t;
+    EventsScope ev;
+    GameObject& a = t.scene().createObject("A");
+    a.setActive(false);
+    a.addComponent<Spawner>();
+    a.addComponent<Recorder>("a2");
+    GameObject& b = t.scene().createObject("B", &a);
+    b.addComponent<Recorder>("b");
+    t.scene().createObject("C", &b).addComponent<Recorder>("c");
+    t.scene().createObject("D", &a).addComponent<Recorder>("d");
+    ev.events.clear();
+    a.setActive(true);
+    // What a hook adds to an active object is enabled as it is added; the walk then goes on over the
+    // components it started with, and over every child, the new one last.
+    EXPECT_EQ(ev.events, (std::vector<std::string>{"spawner:enabled", "late:created", "late:enabled", "extra:created",
+                                                   "extra:enabled", "a2:enabled", "b:enabled", "c:enabled", "d:enabled"}));
+    ev.events.clear();
+    a.setActive(false);
+    EXPECT_EQ(ev.events, (std::vector<std::string>{"spawner:disabled", "a2:disabled", "extra:disabled", "b:disabled",
+                                                   "c:disabled", "d:disabled", "late:disabled"}));
+}
+
 TEST(Refs, ReadEmptyAfterDestructionEvenWhenTheSlotIsReused) {
     TestApp t;
     GameObject& a = t.scene().createObject("A");
