@@ -62,6 +62,9 @@ void* ObjectPool::allocate(size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (FreeSlot* slot = free_[c]) {
         free_[c] = slot->next;
+        // The next slot is read on the next allocation of this size: after a level's teardown the list runs
+        // through memory long out of the cache, so ask for it now rather than wait on each in turn.
+        if (slot->next) __builtin_prefetch(slot->next, 1);
         return slot;
     }
     const size_t bytes = c * kGranule;
