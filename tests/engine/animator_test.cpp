@@ -385,6 +385,23 @@ TEST_F(AnimatorTest, AnimatorsGivenOneTableOfStatesShareItAndPlayAsIfGivenTheSta
     EXPECT_NEAR(armX(), 3.0f, 1e-5f);
 }
 
+TEST_F(AnimatorTest, ATargetDestroyedMidPlayIsLeftAloneAndTheOthersPlayOn) {
+    KeyedClip reach = slide("ReachClip", 0.0f, 10.0f, 1.0f);
+    reach.tracks.push_back({"Arm/Hand", {{0.0f, Vec3(0.0f)}, {1.0f, Vec3(0.0f, 4.0f, 0.0f)}}, {}, {}});
+    GameObject& hand = t.scene().createObject("Hand", arm);
+    anim->addState({"Reach", reach, 1.0f, ""});
+    run(0.25f);
+    EXPECT_NEAR(hand.transform().localPosition().y, 1.0f, 1e-3f);
+    engine::Ref<GameObject> handRef(&hand);
+    t.scene().destroy(hand);
+    // Objects made and destroyed elsewhere in the scene meanwhile change nothing either.
+    for (int i = 0; i < 3; ++i) t.scene().destroy(t.scene().createObject("Passing"));
+    run(0.25f);
+    EXPECT_EQ(handRef.get(), nullptr);
+    EXPECT_NEAR(armX(), 5.0f, 1e-3f);
+    EXPECT_EQ(anim->currentStateName(), "Reach");
+}
+
 TEST_F(AnimatorTest, RotationsBetweenKeysAreTheSlerpOfTheirKeysToTheBit) {
     // Pairs of keys a quarter turn apart, the long way round (slerp takes the short one) and nearly equal.
     const Quat keys[] = {yawQ(0.0f), yawQ(90.0f), yawQ(-100.0f), yawQ(-100.0f) * engine::angleAxis(0.01f, Vec3(1, 0, 0))};

@@ -395,6 +395,7 @@ void Animator::addTarget(const std::string& path, const std::string& clipName) {
         reportOnce("path:" + path, "has no object \"" + path + "\" for clip \"" + clipName + "\"; that track is skipped");
     }
     targets_.push_back(t);
+    foundAt_ = ~uint64_t{0};
 }
 
 void Animator::bind() {
@@ -599,9 +600,14 @@ void Animator::samplePose(int s, float time, PoseList& out) const {
 
 void Animator::applyPose() {
     // A crowd's limbs lie all over the heap: ask for their transforms now, and sample while they come.
+    // Each target's handle is looked up again only after an object of the scene went.
+    if (const uint64_t destructions = scene().destructions(); destructions != foundAt_) {
+        for (Target& t : targets_) t.found = t.object.get();
+        foundAt_ = destructions;
+    }
     // Posing a target writes its local pose and, to mark its subtree, reads its list of children.
     for (const Target& t : targets_)
-        if (GameObject* o = t.object.get()) {
+        if (GameObject* o = t.found) {
             const char* at = reinterpret_cast<const char*>(&o->transform());
             __builtin_prefetch(at, 1);
             __builtin_prefetch(at + 64, 1);
@@ -624,7 +630,7 @@ void Animator::applyPose() {
         }
     }
     for (size_t i = 0; i < targets_.size(); ++i) {
-        GameObject* o = targets_[i].object.get();
+        GameObject* o = targets_[i].found;
         if (!o) continue;
         o->transform().setLocalPose(pose_[i].position, pose_[i].rotation, pose_[i].scale);
     }

@@ -181,6 +181,7 @@ private:
     // What a frame reads of a target; its path is in the bind plan, read only while binding.
     struct Target {
         Ref<GameObject> object;
+        GameObject* found = nullptr;  // what `object` gave while the scene's destructions stood at foundAt_
         Vec3 restPosition{0.0f};
         Quat restRotation{kIdentityQuat};
         Vec3 restScale{1.0f};
@@ -244,6 +245,7 @@ private:
     // How the states' clips bind (the paths, each track's target), shared by the animators of one table.
     std::shared_ptr<const AnimatorBindPlan> plan_;
     PoolVector<Target> targets_;       // parallel to plan_->paths
+    uint64_t foundAt_ = ~uint64_t{0};
     PoolVector<int> speedParameters_;  // per distinct speed parameter of the states: index into parameters_
     std::vector<Parameter> parameters_;
     std::vector<BoundTransition> boundTransitions_;

@@ -337,6 +337,7 @@ void Scene::forgetComponent(Component& c) {
 
 void Scene::destroyObjectNow(GameObject& o) {
     if (o.destroying_) return;
+    ++destructions_;
     std::vector<Component*> comps;
     collectTeardown(o, comps);
     for (Component* c : comps)
@@ -358,6 +359,7 @@ void Scene::destroyObjectNow(GameObject& o) {
 
 void Scene::destroyComponentNow(Component& c) {
     if (c.destroying_) return;
+    ++destructions_;
     c.destroying_ = true;
     if (c.liveEnabled_) {
         c.liveEnabled_ = false;

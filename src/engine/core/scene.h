@@ -72,6 +72,10 @@ public:
     size_t objectCount() const { return objectCount_; }
     // Changes whenever an object moves to another parent (or place among its siblings).
     uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    // Counts the game objects and components destroyed so far: what a Ref gave when the count was the same is
+    // still there, so a component reaching the same ones every frame (an animator's limbs) looks them up only
+    // after a change.
+    uint64_t destructions() const { return destructions_; }
     // Set while the scene is destroyed: every component is being disabled, so none need rearranging.
     bool tearingDown() const { return tearingDown_; }
 
@@ -146,6 +150,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> roots_;
     size_t objectCount_ = 0;
     uint64_t hierarchyVersion_ = 1;
+    uint64_t destructions_ = 0;
     int batchDepth_ = 0;
     std::vector<Ref<Component>> batch_;
     std::vector<Ref<Component>> startQueue_;
