@@ -8,21 +8,15 @@
 #include "game_flow/level_stats.h"
 #include "zombies/zombie_ai.h"
 
-namespace {
-
-// The bullet's own speed just before the contact. Its body's velocity is read after the contact was
-// solved, when a head-on hit has already lost most of it.
-float speedBeforeContact(const engine::Collision& c) {
+float Bullet::speedBeforeContact(const engine::Collision& c) {
     const engine::Vec3 other = c.rigidBody ? c.rigidBody->velocity() : engine::Vec3(0.0f);
     return glm::length(other - c.relativeVelocity);
 }
 
-}  // namespace
-
 void Bullet::collided(const engine::Collision& collision) {
     // One bullet, one hit: what it touches while it waits for removal does nothing.
     if (spent_) return;
-    if (speedBeforeContact(collision) < 1.0f) return;
+    if (speedBeforeContact(collision) < kMinStrikeSpeed) return;
     spent_ = true;
 
     engine::GameObject* part = collision.collider ? &collision.collider->gameObject() : collision.gameObject;
@@ -39,5 +33,5 @@ void Bullet::collided(const engine::Collision& collision) {
             }
         }
     }
-    scene().destroy(gameObject(), 0.1f);
+    scene().destroy(gameObject(), kRemovalAfterContact);
 }

@@ -178,7 +178,7 @@ void Weapon::launchProjectile(engine::GameObject& from) {
         const float r2 = random.range(-0.2f, 0.2f);
         body->addForce(5.0f * (20.0f * f - engine::Vec3(r1, r2 - 0.8f, 0.0f)), engine::ForceMode::Impulse);
     }
-    scene().destroy(shot, 3.0f);
+    scene().destroy(shot, Bullet::kLifetime);
 }
 
 void Weapon::stopMuzzleFlash() {
