@@ -12,6 +12,9 @@
 
 #include "content/game_content.h"
 #include "content/level_data.h"
+#include "content/weapon_data.h"
+#include "content/weapon_templates.h"
+#include "effects/bullet.h"
 #include "engine/core/app.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -30,6 +33,20 @@ namespace {
 
 constexpr int kFramesPerRun = 600;
 
+// The game's shots do damage, and a crowd that is shot down is no longer N pursuing zombies: here a shot keeps
+// the game's projectile and lifetime but strikes nobody. It goes when the game's `Bullet` would make it go.
+class HarmlessShot : public engine::Component {
+public:
+    void collided(const engine::Collision& collision) override {
+        if (spent_ || Bullet::speedBeforeContact(collision) < Bullet::kMinStrikeSpeed) return;
+        spent_ = true;
+        scene().destroy(gameObject(), Bullet::kRemovalAfterContact);
+    }
+
+private:
+    bool spent_ = false;
+};
+
 std::string crowdLevel(int zombies) {
     return R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": )" +
            bench_support::crowdList(zombies) + "}";
@@ -46,6 +63,13 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
         return;
     }
     gameContent.levels.push_back(level);
+    // The shots are the projectile of the rider's first gun, as the game builds it.
+    std::vector<content::WeaponData> guns;
+    if (!content::loadWeapons(std::string(UT_CONTENT_DIR) + "/weapons.json", guns, error) || guns.empty()) {
+        state.SkipWithError(error.empty() ? "no guns in the content" : error.c_str());
+        return;
+    }
+    const engine::Template shot = content::makeBulletTemplate(guns.front().bullet);
     engine::log::setConsole(false);
     {
         engine::App app(engine::AppConfig{dir.prefs(), 1});
@@ -80,18 +104,16 @@ void BM_RunningLevelFrameAtFullScenery(benchmark::State& state) {
         engine::DrawList list;
         int frame = 0;
         for (auto _ : state) {
-            // Keep ten projectiles in the air.
+            // Ten shots every half second: each goes soon after its first contact, or unhit after the gun's
+            // lifetime, as in play.
             if (frame++ % 30 == 0) {
                 for (int i = 0; i < 10; ++i) {
-                    engine::GameObject& b = scene.createObject("BenchBullet");
-                    b.setLayer(9);
-                    b.transform().setPosition(player->transform().position() + engine::Vec3(0.3f * i, 2.0f, 1.0f));
-                    b.addComponent<engine::SphereCollider>().setRadius(0.05f);
-                    auto& rb = b.addComponent<engine::RigidBody>();
-                    rb.setMass(0.02f);
-                    rb.setContinuousCollision(true);
-                    rb.setVelocity({0.0f, 0.0f, 120.0f});
-                    scene.destroy(b, 0.49f);
+                    const engine::Vec3 from = player->transform().position() + engine::Vec3(0.3f * i, 2.0f, 1.0f);
+                    engine::GameObject& b = scene.instantiate(shot, from, engine::kIdentityQuat);
+                    if (auto* bullet = b.getComponent<Bullet>()) bullet->setEnabled(false);  // no damage
+                    b.addComponent<HarmlessShot>();
+                    if (auto* rb = b.getComponent<engine::RigidBody>()) rb->setVelocity({0.0f, 0.0f, 120.0f});
+                    scene.destroy(b, Bullet::kLifetime);
                 }
             }
             app.frame(1.0f / 60.0f);
