@@ -180,6 +180,33 @@ TEST(SceneHooks, ActivationWalksTheTreeInOrderWithWhatItsHooksAdd) {
                                                    "c:disabled", "d:disabled", "late:disabled"}));
 }
 
+namespace {
+// On its first physics tick adds a Counter (physics ticks, no started() of its own) and an Idle (neither).
+class TickAdder : public Component {
+public:
+    Counter* added = nullptr;
+    void physicsTick(float) override {
+        if (!added) {
+            added = &gameObject().addComponent<Counter>();
+            gameObject().addComponent<Idle>();
+        }
+    }
+};
+}  // namespace
+
+TEST(SceneHooks, AComponentThatTicksWithoutAStartHookStillWaitsForTheNextStartPass) {
+    TestApp t;
+    GameObject& o = t.scene().createObject("O");
+    auto& adder = o.addComponent<TickAdder>();
+    t.frames(1);
+    // Two physics steps in one frame: added in the first, it starts only after the steps.
+    t.frames(1, 0.045f);
+    ASSERT_NE(adder.added, nullptr);
+    EXPECT_EQ(adder.added->physics, 0);
+    t.frames(1, 0.045f);
+    EXPECT_EQ(adder.added->physics, 2);
+}
+
 TEST(Refs, ReadEmptyAfterDestructionEvenWhenTheSlotIsReused) {
     TestApp t;
     GameObject& a = t.scene().createObject("A");

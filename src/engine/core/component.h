@@ -80,6 +80,9 @@ private:
     bool destroying_ = false;
     bool ticksFrame_ = false;
     bool ticksPhysics_ = false;
+    // It has a started() or ticks: its start waits for the frame's start pass. Without either, its first
+    // enable is all its start, and a crowd of such parts stays out of that pass.
+    bool needsStart_ = true;
     size_t memberSlot_ = kNoSlot;  // where this sits in its kind's Members, while it is one
 };
 

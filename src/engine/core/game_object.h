@@ -143,6 +143,8 @@ T& GameObject::addComponent(Args&&... args) {
     // A class ticks only when it (or a base below Component) declares the tick itself.
     constexpr bool frame = !std::is_same_v<decltype(&T::frameTick), void (Component::*)(float)>;
     constexpr bool physics = !std::is_same_v<decltype(&T::physicsTick), void (Component::*)(float)>;
+    constexpr bool starts = !std::is_same_v<decltype(&T::started), void (Component::*)()>;
+    static_cast<Component&>(ref).needsStart_ = frame || physics || starts;
     attachComponent(std::move(owned), frame, physics);
     return ref;
 }

@@ -148,6 +148,10 @@ void Scene::refreshComponent(Component& c, bool objectActive) {
 
 void Scene::queueStart(Component& c) {
     if (c.startQueued_ || c.startedCalled_) return;
+    if (!c.needsStart_) {
+        c.startedCalled_ = true;
+        return;
+    }
     c.startQueued_ = true;
     startQueue_.emplace_back(c);
 }
