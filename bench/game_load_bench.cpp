@@ -38,8 +38,10 @@ std::string fiftyObjectLevel() {
     return j;
 }
 
-// Loads "Game" with `levelText` as its only level, once per iteration, through the first frame.
-void loadGameScene(benchmark::State& state, const std::string& levelText) {
+// Loads "Game" with `levelText` as its only level, once per iteration, through the first frame. With
+// `fromEmpty`, the last level is torn down to an empty scene outside the timing first, so an iteration
+// times building the level alone rather than building it over the ruins of the last one.
+void loadGameScene(benchmark::State& state, const std::string& levelText, bool fromEmpty = false) {
     bench_support::BenchDir dir("load");
     content::GameContent gameContent;
     content::LevelData level;
@@ -53,8 +55,15 @@ void loadGameScene(benchmark::State& state, const std::string& levelText) {
     engine::log::setConsole(false);
     engine::App app(engine::AppConfig{dir.prefs(), 1});
     scenes::registerScenes(app, gameContent);
+    app.scenes().registerScene("BenchEmpty", [](engine::Scene&) {});
     size_t levelObjects = 0;
     for (auto _ : state) {
+        if (fromEmpty) {
+            state.PauseTiming();
+            app.scenes().loadNow("BenchEmpty");
+            app.frame(1.0f / 60.0f);
+            state.ResumeTiming();
+        }
         // The load plus the first frame, which runs the controller's start-up and the level load.
         app.scenes().loadNow("Game");
         app.frame(1.0f / 60.0f);
@@ -74,12 +83,24 @@ void loadGameScene(benchmark::State& state, const std::string& levelText) {
 void BM_LoadGameScene50ObjectLevel(benchmark::State& state) { loadGameScene(state, fiftyObjectLevel()); }
 BENCHMARK(BM_LoadGameScene50ObjectLevel)->Unit(benchmark::kMillisecond);
 
-void BM_LoadGameSceneWithPlacedZombies(benchmark::State& state) {
-    loadGameScene(state, R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": )" +
-                             bench_support::crowdList(static_cast<int>(state.range(0))) + "}");
+std::string placedZombiesLevel(const benchmark::State& state) {
+    return R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": )" +
+           bench_support::crowdList(static_cast<int>(state.range(0))) + "}";
 }
+
+void BM_LoadGameSceneWithPlacedZombies(benchmark::State& state) { loadGameScene(state, placedZombiesLevel(state)); }
 // Two seconds each, so the 2,000 figure is the mean of about ten loads rather than two.
 BENCHMARK(BM_LoadGameSceneWithPlacedZombies)
+    ->ArgName("zombies")
+    ->Arg(200)
+    ->Arg(2000)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LoadGameSceneWithPlacedZombiesFromEmpty(benchmark::State& state) {
+    loadGameScene(state, placedZombiesLevel(state), true);
+}
+BENCHMARK(BM_LoadGameSceneWithPlacedZombiesFromEmpty)
     ->ArgName("zombies")
     ->Arg(200)
     ->Arg(2000)
