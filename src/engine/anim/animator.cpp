@@ -263,11 +263,6 @@ void AnimatorStates::add(AnimatorState state, std::shared_ptr<const KeyedClip> c
     plan_.reset();
 }
 
-void AnimatorStates::reserve(size_t count) {
-    entries_.reserve(count);
-    speedParameterOf_.reserve(count);
-}
-
 int AnimatorStates::indexOf(std::string_view name) const {
     const size_t hash = std::hash<std::string_view>{}(name);
     for (size_t i = 0; i < entries_.size(); ++i)
@@ -320,8 +315,6 @@ void Animator::addState(AnimatorState state, std::shared_ptr<const KeyedClip> cl
     reportState(own.entries_[static_cast<size_t>(own.indexOf(name))]);
     bound_ = false;
 }
-
-void Animator::reserveStates(size_t count) { ownStates().reserve(count); }
 
 void Animator::setStates(std::shared_ptr<const AnimatorStates> states) {
     states_ = states ? std::move(states) : noStates();

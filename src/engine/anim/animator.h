@@ -92,7 +92,6 @@ public:
     // As Animator::addState: the first state added is the one an animator starts in; a state of a name
     // already added replaces it; a missing clip is an empty one; a speed that is not a number is 1.
     void add(AnimatorState state, std::shared_ptr<const KeyedClip> clip);
-    void reserve(size_t count);
     size_t size() const { return entries_.size(); }
     int indexOf(std::string_view name) const;
 
@@ -129,8 +128,6 @@ public:
     // The same with a clip made ready once by prepareClip and shared as it is: a crowd's animators given
     // one set of clips keep one copy of the keys and skip the work per animator. `state.clip` is ignored.
     void addState(AnimatorState state, std::shared_ptr<const KeyedClip> clip);
-    // Room for `count` states in all, for an animator about to be given many.
-    void reserveStates(size_t count);
     // All states at once, in place of any added so far: a table made once and shared as it is by every
     // animator given it. Adding a state afterwards gives this animator its own copy first.
     void setStates(std::shared_ptr<const AnimatorStates> states);
@@ -226,7 +223,6 @@ private:
     void samplePose(int s, float time, PoseList& out) const;
     void applyPose();
 
-    const AnimatorStates& states() const { return *states_; }
     const KeyedClip& clipOf(int state) const { return *states_->entries_[static_cast<size_t>(state)].clip; }
     // The table to change: this animator's own, copied first if it is shared.
     AnimatorStates& ownStates();

@@ -11,8 +11,8 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 // How far ahead a tick loop asks for the next component's memory: a crowd's components are far apart.
 constexpr size_t kTickLookahead = 4;
-constexpr size_t kTeardownLookahead = 8;
-constexpr size_t kBatchLookahead = 8;
+// The same for the one-off passes over a whole level (its build and its teardown).
+constexpr size_t kPassLookahead = 8;
 // Its flags and the first of its own fields: what a tick reads before anything else.
 void prefetchComponent(const Component* c) {
     const char* at = reinterpret_cast<const char*>(c);
@@ -30,7 +30,7 @@ Scene::~Scene() {
     // A level's crowd lies far apart in memory: both passes ask for the components a few ahead.
     const size_t n = all.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i + kTeardownLookahead < n) prefetchComponent(all[i + kTeardownLookahead]);
+        if (i + kPassLookahead < n) prefetchComponent(all[i + kPassLookahead]);
         Component* c = all[i];
         if (c->liveEnabled_) {
             c->liveEnabled_ = false;
@@ -38,7 +38,7 @@ Scene::~Scene() {
         }
     }
     for (size_t i = 0; i < n; ++i) {
-        if (i + kTeardownLookahead < n) prefetchComponent(all[i + kTeardownLookahead]);
+        if (i + kPassLookahead < n) prefetchComponent(all[i + kPassLookahead]);
         all[i]->destroyed();
     }
     for (auto& s : sequences_)
@@ -73,16 +73,16 @@ GameObject& Scene::instantiate(const Template& tmpl, const Vec3& position, const
         // passes ask for the components (and their objects) a few ahead.
         const size_t n = batch.size();
         for (size_t i = 0; i < n; ++i) {
-            if (i + kBatchLookahead < n)
-                if (Component* ahead = batch[i + kBatchLookahead].get()) prefetchComponent(ahead);
+            if (i + kPassLookahead < n)
+                if (Component* ahead = batch[i + kPassLookahead].get()) prefetchComponent(ahead);
             if (Component* c = batch[i].get(); c && !c->destroying_) {
                 c->createdCalled_ = true;
                 c->created();
             }
         }
         for (size_t i = 0; i < n; ++i) {
-            if (i + kBatchLookahead < n)
-                if (Component* ahead = batch[i + kBatchLookahead].get()) {
+            if (i + kPassLookahead < n)
+                if (Component* ahead = batch[i + kPassLookahead].get()) {
                     prefetchComponent(ahead);
                     __builtin_prefetch(ahead->owner_);
                 }
