@@ -62,6 +62,7 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
     std::vector<Zombie_AI*> placed;
     if (d.hasZombiesContainer) {
         engine::GameObject& group = scene.createObject("Zombies", &root);
+        group.setActive(d.zombiesContainerActive);
         for (size_t i = 0; i < d.zombies.size(); ++i) {
             const ZombieData& z = d.zombies[i];
             engine::GameObject& obj = placeChild(scene, group, "Zombie_" + std::to_string(i), z.point);
@@ -75,8 +76,10 @@ engine::GameObject& build(engine::Scene& scene, const LevelData& d, const std::s
             obj.setActive(z.active);
             placed.push_back(&ai);
             level.placedZombies.emplace_back(ai);
+            // Its hooks now, while it is in the cache: a crowd of thousands is far bigger than the cache
+            // by the end of the build.
+            scene.completeBuiltSoFar();
         }
-        group.setActive(d.zombiesContainerActive);
     }
 
     if (d.spawner) {

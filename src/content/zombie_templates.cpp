@@ -426,6 +426,8 @@ void buildZombie(engine::Scene& scene, engine::GameObject& obj, const ZombieKind
     auto& animator = obj.addComponent<engine::Animator>();
     animator.addFloat("SpeedMultiplier", 1.0f);
     addStates(animator);
+    // The parts are all there and in place (a crawler's model lowered): bind while they are in the cache.
+    animator.bindNow();
     auto& groan = obj.addComponent<engine::AudioSource>();
     groan.clip = kind.groan;
     groan.loop = true;

@@ -402,6 +402,22 @@ TEST_F(AnimatorTest, ATargetDestroyedMidPlayIsLeftAloneAndTheOthersPlayOn) {
     EXPECT_EQ(anim->currentStateName(), "Reach");
 }
 
+TEST_F(AnimatorTest, BoundAtOnceItKeepsTheRestPoseOfThatMomentAndBindsWhatIsAddedLaterAtItsStart) {
+    anim->addState({"Reach", slide("ReachClip", 0.0f, 10.0f, 1.0f), 1.0f, ""});
+    anim->bindNow();
+    arm->transform().setLocalScale(Vec3(3.0f));  // after binding: not its rest pose
+    GameObject& hand = t.scene().createObject("Hand", arm);
+    KeyedClip wave{"WaveClip", 1.0f, true, KeyInterpolation::Linear,
+                   {{"Arm/Hand", {{0.0f, Vec3(0.0f)}, {1.0f, Vec3(0.0f, 4.0f, 0.0f)}}, {}, {}}}};
+    anim->addState({"Wave", wave, 1.0f, ""});
+    run(0.25f);
+    EXPECT_NEAR(armX(), 2.5f, 1e-3f);
+    EXPECT_EQ(arm->transform().localScale(), Vec3(2.0f)) << "the scale it had when bound";
+    anim->play("Wave");
+    run(0.25f);
+    EXPECT_NEAR(hand.transform().localPosition().y, 1.0f, 1e-3f) << "the object added after binding is found";
+}
+
 TEST_F(AnimatorTest, RotationsBetweenKeysAreTheSlerpOfTheirKeysToTheBit) {
     // Pairs of keys a quarter turn apart, the long way round (slerp takes the short one) and nearly equal.
     const Quat keys[] = {yawQ(0.0f), yawQ(90.0f), yawQ(-100.0f), yawQ(-100.0f) * engine::angleAxis(0.01f, Vec3(1, 0, 0))};

@@ -180,6 +180,38 @@ TEST(SceneHooks, ActivationWalksTheTreeInOrderWithWhatItsHooksAdd) {
                                                    "c:disabled", "d:disabled", "late:disabled"}));
 }
 
+TEST(SceneHooks, ABuilderCanCompleteItsPartsOneByOne) {
+    TestApp t;
+    EventsScope ev;
+    Template tmpl{"parts", [](Scene& s) -> GameObject& {
+                      GameObject& root = s.createObject("Root");
+                      root.addComponent<Recorder>().id = "root";
+                      GameObject& a = s.createObject("A", &root);
+                      a.addComponent<Spawner>();  // its enabled() adds components: handled at once
+                      s.completeBuiltSoFar();
+                      note("after a");
+                      GameObject& b = s.createObject("B", &root);
+                      b.setActive(false);
+                      b.addComponent<Recorder>().id = "b";
+                      s.completeBuiltSoFar();
+                      note("after b");
+                      s.createObject("C", &root).addComponent<Recorder>().id = "c";
+                      return root;
+                  }};
+    t.scene().instantiate(tmpl);
+    // Each completed part has its hooks in build order, created() before enabled(); an inactive part is
+    // created only; what comes after waits for the end of the build.
+    EXPECT_EQ(ev.events, (std::vector<std::string>{"root:created", "spawner:created", "root:enabled", "spawner:enabled",
+                                                   "late:created", "late:enabled", "extra:created", "extra:enabled",
+                                                   "after a", "b:created", "after b", "c:created", "c:enabled"}));
+    ev.events.clear();
+    t.scene().completeBuiltSoFar();  // outside a build: nothing
+    EXPECT_TRUE(ev.events.empty());
+    t.frames(1);
+    EXPECT_EQ(std::count(ev.events.begin(), ev.events.end(), "b:started"), 0);
+    EXPECT_EQ(std::count(ev.events.begin(), ev.events.end(), "c:started"), 1);
+}
+
 namespace {
 // On its first physics tick adds a Counter (physics ticks, no started() of its own) and an Idle (neither).
 class TickAdder : public Component {
@@ -205,6 +237,35 @@ TEST(SceneHooks, AComponentThatTicksWithoutAStartHookStillWaitsForTheNextStartPa
     EXPECT_EQ(adder.added->physics, 0);
     t.frames(1, 0.045f);
     EXPECT_EQ(adder.added->physics, 2);
+}
+
+TEST(ObjectPoolTest, AfterATidyTheFreedSlotsGoOutInAddressOrder) {
+    ObjectPool pool;
+    const size_t n = ObjectPool::kTidyAfter + 100;
+    std::vector<void*> slots;
+    for (size_t i = 0; i < n; ++i) slots.push_back(pool.allocate(48));
+    // Freed in a scattered order, as a few loads of a level leave them.
+    std::vector<void*> order = slots;
+    for (size_t i = 0; i < order.size(); ++i) std::swap(order[i], order[(i * 7919 + 13) % order.size()]);
+    auto freeAll = [&] {
+        for (void* p : order) pool.deallocate(p, 48);
+    };
+
+    // A little churn keeps the last freed first out: it is the one in the cache.
+    pool.deallocate(order[0], 48);
+    pool.deallocate(order[1], 48);
+    pool.tidy();
+    EXPECT_EQ(pool.allocate(48), order[1]);
+    EXPECT_EQ(pool.allocate(48), order[0]);
+
+    freeAll();
+    pool.tidy();
+    std::vector<void*> again;
+    for (size_t i = 0; i < n; ++i) again.push_back(pool.allocate(48));
+    std::vector<void*> sorted = slots;
+    std::sort(sorted.begin(), sorted.end(), std::less<void*>());
+    EXPECT_EQ(again, sorted);
+    EXPECT_EQ(pool.spareCount(48), 0u);
 }
 
 TEST(Refs, ReadEmptyAfterDestructionEvenWhenTheSlotIsReused) {

@@ -138,6 +138,11 @@ public:
     void addInteger(std::string name, int value = 0);
     void addFloat(std::string name, float value = 0.0f);
 
+    // Finds the animated objects and their rest poses now rather than at its start: for a builder that has
+    // just finished the hierarchy, while its objects are still in the cache. Set-up changed afterwards is
+    // bound again at the start.
+    void bindNow() { bind(); }
+
     bool hasState(std::string_view name) const { return indexOf(name) >= 0; }
     bool hasParameter(std::string_view name) const;
 

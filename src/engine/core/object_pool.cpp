@@ -1,6 +1,8 @@
 #include "engine/core/object_pool.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>
@@ -9,6 +11,8 @@ namespace engine {
 
 namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
+// How many slots ahead an allocation asks for.
+constexpr size_t kAhead = 8;
 }
 
 ObjectPool::ObjectPool(size_t blockBytes) : blockBytes_(blockBytes < kLargest ? kLargest : blockBytes) {}
@@ -60,11 +64,13 @@ void* ObjectPool::allocate(size_t size) {
     if (size > kLargest) return ::operator new(size);
     const size_t c = classOf(size);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (FreeSlot* slot = free_[c]) {
-        free_[c] = slot->next;
-        // The next slot is read on the next allocation of this size: after a level's teardown the list runs
-        // through memory long out of the cache, so ask for it now rather than wait on each in turn.
-        if (slot->next) __builtin_prefetch(slot->next, 1);
+    std::vector<void*>& spare = free_[c];
+    if (!spare.empty()) {
+        void* slot = spare.back();
+        spare.pop_back();
+        // After a teardown the slots are long out of the cache: ask for one a few ahead now rather than wait
+        // on each in turn.
+        if (spare.size() > kAhead) __builtin_prefetch(spare[spare.size() - 1 - kAhead], 1);
         return slot;
     }
     const size_t bytes = c * kGranule;
@@ -83,9 +89,20 @@ void ObjectPool::deallocate(void* p, size_t size) {
     }
     const size_t c = classOf(size);
     std::lock_guard<std::mutex> lock(mutex_);
-    auto* slot = static_cast<FreeSlot*>(p);
-    slot->next = free_[c];
-    free_[c] = slot;
+    try {
+        free_[c].push_back(p);
+        ++freedSinceTidy_;
+    } catch (const std::bad_alloc&) {
+        // No memory to note it in: the slot is left unused rather than the program ended.
+    }
+}
+
+void ObjectPool::tidy() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (freedSinceTidy_ < kTidyAfter) return;
+    freedSinceTidy_ = 0;
+    // Highest first, so the lowest is at the back, taken next.
+    for (std::vector<void*>& spare : free_) std::sort(spare.begin(), spare.end(), std::greater<void*>());
 }
 
 size_t ObjectPool::blockCount() const {
@@ -97,9 +114,7 @@ size_t ObjectPool::spareCount(size_t size) const {
     if (size == 0) size = 1;
     if (size > kLargest) return 0;
     std::lock_guard<std::mutex> lock(mutex_);
-    size_t n = 0;
-    for (const FreeSlot* s = free_[classOf(size)]; s; s = s->next) ++n;
-    return n;
+    return free_[classOf(size)].size();
 }
 
 }  // namespace engine

@@ -3,7 +3,8 @@
 // visits; from the general heap they lie on thousands of 4 KiB pages among everything else, and a frame
 // spends its time on TLB and cache misses. The pool carves them, in the order they are made, from large
 // blocks the kernel is asked to back with huge pages, and reuses a freed slot for the next object of its
-// size class.
+// size class. After a teardown (tidy()) the freed slots go out in address order, so a level built over
+// the last one's memory lies in the order it is built, as the first one did.
 #include <array>
 #include <cstddef>
 #include <mutex>
@@ -42,14 +43,20 @@ public:
     void* allocate(size_t size);
     void deallocate(void* p, size_t size);
 
+    // Puts the freed slots in address order, lowest out first, once many have been freed since the last
+    // time (a scene's teardown, a level destroyed); otherwise does nothing. The next level built then takes
+    // its memory in order: it reads far faster than slots handed out in the order they were freed, which
+    // after a few loads of a level is scattered.
+    void tidy();
+
     size_t blockCount() const;
     // Slots of this size class waiting for reuse.
     size_t spareCount(size_t size) const;
 
+    // Freed since the last tidy before tidy() sorts.
+    static constexpr size_t kTidyAfter = 4096;
+
 private:
-    struct FreeSlot {
-        FreeSlot* next;
-    };
     static size_t classOf(size_t size) { return (size + kGranule - 1) / kGranule; }
     void newBlock();
 
@@ -63,7 +70,10 @@ private:
         bool mapped;
     };
     std::vector<Block> blocks_;
-    std::array<FreeSlot*, kLargest / kGranule + 1> free_{};
+    // Freed slots per size class, the next out at the back. An array rather than a list threaded through
+    // the slots: sorting it, or asking for the next few, reads none of that memory.
+    std::array<std::vector<void*>, kLargest / kGranule + 1> free_{};
+    size_t freedSinceTidy_ = 0;
 };
 
 // For the small arrays an object reads every frame (an animator's targets and poses): from the pool, they

@@ -4,6 +4,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/object_pool.h"
 
 namespace engine {
 
@@ -48,6 +49,8 @@ Scene::~Scene() {
     roots_.clear();
     frameTickers_.clear();
     physicsTickers_.clear();
+    // The next scene is built in this one's memory: in address order, it is read in order.
+    ObjectPool::shared().tidy();
 }
 
 const Time& Scene::time() const { return app_->time(); }
@@ -66,30 +69,46 @@ GameObject& Scene::instantiate(const Template& tmpl, const Vec3& position, const
     if (parent) root.setParent(parent, false);
     root.transform().setPosition(position);
     root.transform().setRotation(rotation);
-    if (--batchDepth_ == 0) {
-        std::vector<Ref<Component>> batch;
-        batch.swap(batch_);
-        // A level of a crowd is tens of megabytes by now, its first objects long out of the cache: both
-        // passes ask for the components (and their objects) a few ahead.
-        const size_t n = batch.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kPassLookahead < n)
-                if (Component* ahead = batch[i + kPassLookahead].get()) prefetchComponent(ahead);
-            if (Component* c = batch[i].get(); c && !c->destroying_) {
-                c->createdCalled_ = true;
-                c->created();
-            }
-        }
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kPassLookahead < n)
-                if (Component* ahead = batch[i + kPassLookahead].get()) {
-                    prefetchComponent(ahead);
-                    __builtin_prefetch(ahead->owner_);
-                }
-            if (Component* c = batch[i].get()) refreshComponent(*c, c->owner_->activeInHierarchy());
+    if (--batchDepth_ == 0) runBatchHooks();
+    return root;
+}
+
+void Scene::completeBuiltSoFar() {
+    if (batchDepth_ == 0) return;
+    // While the hooks run, what they add is handled at once, as after a whole instantiate.
+    const int depth = batchDepth_;
+    batchDepth_ = 0;
+    runBatchHooks();
+    batchDepth_ = depth;
+}
+
+void Scene::runBatchHooks() {
+    std::vector<Ref<Component>> batch;
+    batch.swap(batch_);
+    // A level of a crowd is tens of megabytes by now, its first objects long out of the cache: both
+    // passes ask for the components (and their objects) a few ahead.
+    const size_t n = batch.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kPassLookahead < n)
+            if (Component* ahead = batch[i + kPassLookahead].get()) prefetchComponent(ahead);
+        if (Component* c = batch[i].get(); c && !c->destroying_) {
+            c->createdCalled_ = true;
+            c->created();
         }
     }
-    return root;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kPassLookahead < n)
+            if (Component* ahead = batch[i + kPassLookahead].get()) {
+                prefetchComponent(ahead);
+                __builtin_prefetch(ahead->owner_);
+            }
+        if (Component* c = batch[i].get()) refreshComponent(*c, c->owner_->activeInHierarchy());
+    }
+    // Keep the list's memory for the next part of a build made in parts.
+    if (batch_.empty()) {
+        batch.clear();
+        batch_.swap(batch);
+    }
 }
 
 void Scene::componentAttached(Component& c, bool ticksFrame, bool ticksPhysics) {
@@ -312,6 +331,7 @@ void Scene::flushDestroyed() {
         }
     }
     sweepSequences();
+    ObjectPool::shared().tidy();  // after a level's worth of objects, the next is built in their memory
 }
 
 void Scene::collectTeardown(GameObject& o, std::vector<Component*>& out) {

@@ -44,6 +44,12 @@ public:
     GameObject& instantiate(const Template& tmpl, const Vec3& position, const Quat& rotation,
                             GameObject* parent = nullptr);
     GameObject& instantiate(const Template& tmpl) { return instantiate(tmpl, Vec3(0.0f), kIdentityQuat); }
+    // Called by a template's builder: runs the hooks of everything it has built so far, as instantiate does
+    // at the end (created() in build order, then enabled() for the active parts). A builder of a large
+    // hierarchy calls it after each finished part (a level after each placed zombie), so a part's hooks
+    // meet its memory while it is still in the cache. Set a part's active state before calling it. Outside
+    // a build it does nothing.
+    void completeBuiltSoFar();
 
     // Removes the object and its subtree at the end of the frame in which `delay` game seconds have passed.
     void destroy(GameObject& object, float delay = 0.0f);
@@ -151,6 +157,7 @@ private:
     size_t objectCount_ = 0;
     uint64_t hierarchyVersion_ = 1;
     uint64_t destructions_ = 0;
+    void runBatchHooks();
     int batchDepth_ = 0;
     std::vector<Ref<Component>> batch_;
     std::vector<Ref<Component>> startQueue_;
