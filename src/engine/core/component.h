@@ -62,6 +62,8 @@ public:
     virtual void triggerEntered(Collider& other) { (void)other; }
     virtual void collided(const Collision& collision) { (void)collision; }
     virtual void moverHit(const MoverHit& hit) { (void)hit; }
+    // Its object has just been moved to another parent (GameObject::setParent).
+    virtual void parentChanged() {}
 
 private:
     friend class GameObject;

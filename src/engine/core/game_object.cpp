@@ -69,6 +69,9 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
                                       ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
                                       ps.z != 0 ? worldScale.z / ps.z : worldScale.z));
     }
+    // By index: a hook may add a component.
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i].get(); !c->destroying_) c->parentChanged();
     if (wasActive != activeInHierarchy() && !destroying_) scene_->refreshActivation(*this);
 }
 

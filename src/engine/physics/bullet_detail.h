@@ -294,10 +294,12 @@ struct PhysicsWorld::Impl {
     Vec3 gravity{0.0f, -9.81f, 0.0f};
 
     std::vector<Collider*> colliders;  // registered
-    // Parallel to colliders: whether the step must look at it at all (a mover's capsule, or a loose collider
-    // in the Bullet world). Compound parts are followed through their bodies.
+    // Parallel to colliders: whether the step must look at it at all. kWatched: a mover's capsule, or a loose
+    // collider in the Bullet world (compound parts are followed through their bodies); kReparented: its
+    // object has moved to another parent since the last step, so it may now belong to another body.
+    static constexpr uint8_t kWatched = 1;
+    static constexpr uint8_t kReparented = 2;
     std::vector<uint8_t> watched;
-    uint64_t hierarchySeen = 0;        // the scene's hierarchy version when parents were last checked
     std::vector<RigidBody*> bodies;    // registered
     // Objects that hold a registered body: finding a collider's body looks at the components of those
     // objects only, not at every object up to the root (a crowd's parts are thousands).
@@ -319,6 +321,8 @@ struct PhysicsWorld::Impl {
     // Membership, called by the components.
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
+    // Its object moved to another parent: the next step checks which body it belongs to.
+    void colliderReparented(Collider& c);
     void colliderChanged(Collider& c);
     void addBody(RigidBody& b);
     void removeBody(RigidBody& b);

@@ -44,6 +44,10 @@ void Collider::disabled() {
     if (PhysicsWorld* w = state_->world) w->impl().removeCollider(*this);
 }
 
+void Collider::parentChanged() {
+    if (PhysicsWorld* w = state_->world) w->impl().colliderReparented(*this);
+}
+
 void Collider::shapeChanged() {
     if (PhysicsWorld* w = state_->world) w->impl().colliderChanged(*this);
 }

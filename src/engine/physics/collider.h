@@ -35,6 +35,7 @@ public:
 
     void enabled() override;
     void disabled() override;
+    void parentChanged() override;
 
     // Engine-internal.
     physics_detail::ColliderState& detail() const { return *state_; }

@@ -394,9 +394,15 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
 }
 
 PhysicsWorld::Impl::~Impl() {
-    // Normally empty by now: components leave when the scene disables them.
-    while (!bodies.empty()) removeBody(*bodies.back());
-    while (!colliders.empty()) removeCollider(*colliders.back());
+    // Normally only holes by now: components leave when the scene disables them.
+    while (!bodies.empty()) {
+        if (RigidBody* b = bodies.back()) removeBody(*b);
+        if (!bodies.empty() && !bodies.back()) bodies.pop_back();
+    }
+    while (!colliders.empty()) {
+        if (Collider* c = colliders.back()) removeCollider(*c);
+        if (!colliders.empty() && !colliders.back()) colliders.pop_back();
+    }
 }
 
 bool PhysicsWorld::Impl::layersCollide(unsigned maskA, unsigned maskB) const {
@@ -600,7 +606,7 @@ void PhysicsWorld::Impl::insertPending() {
                                 (s.body || c->mover() ? kRoleMoving : 0));
         world->addCollisionObject(s.object.get(), filterGroupFor(s.object->getUserIndex2()), kAllFilter);
         s.objectInWorld = true;
-        watched[static_cast<size_t>(s.index)] = 1;
+        watched[static_cast<size_t>(s.index)] |= kWatched;
     }
     pending.clear();
 }
@@ -753,21 +759,33 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
     s.world = &owner;
     s.index = static_cast<int>(colliders.size());
     colliders.push_back(&c);
-    watched.push_back(c.mover() != nullptr);
+    watched.push_back(c.mover() ? kWatched : 0);
     s.parentSeen = c.gameObject().parent();
     buildShape(c);
     place(c);
+}
+
+void PhysicsWorld::Impl::colliderReparented(Collider& c) {
+    const ColliderState& s = c.detail();
+    if (s.world == &owner) watched[static_cast<size_t>(s.index)] |= kReparented;
 }
 
 void PhysicsWorld::Impl::removeCollider(Collider& c) {
     ColliderState& s = c.detail();
     if (s.world != &owner) return;
     leave(c);
-    colliders[s.index] = colliders.back();
-    colliders[s.index]->detail().index = s.index;
-    colliders.pop_back();
-    watched[static_cast<size_t>(s.index)] = watched.back();
-    watched.pop_back();
+    if (owner.scene().tearingDown()) {
+        // This world goes with the scene: a hole, rather than the last collider moved here, which in a crowd
+        // lies far off in memory, for every collider removed.
+        colliders[s.index] = nullptr;
+        watched[static_cast<size_t>(s.index)] = 0;
+    } else {
+        colliders[s.index] = colliders.back();
+        colliders[s.index]->detail().index = s.index;
+        colliders.pop_back();
+        watched[static_cast<size_t>(s.index)] = watched.back();
+        watched.pop_back();
+    }
     s.world = nullptr;
     s.index = -1;
     s.shape.reset();
@@ -819,9 +837,13 @@ void PhysicsWorld::Impl::removeBody(RigidBody& b) {
     if (bs.world != &owner) return;
     if (bs.inWorld) world->removeRigidBody(bs.body.get());
     bs.inWorld = false;
-    bodies[bs.index] = bodies.back();
-    bodies[bs.index]->detail().index = bs.index;
-    bodies.pop_back();
+    if (owner.scene().tearingDown()) {
+        bodies[bs.index] = nullptr;  // as for colliders: the world goes with the scene
+    } else {
+        bodies[bs.index] = bodies.back();
+        bodies[bs.index]->detail().index = bs.index;
+        bodies.pop_back();
+    }
     bodiesOn.remove(&b.gameObject());
     bs.world = nullptr;
     bs.index = -1;
@@ -842,18 +864,20 @@ void PhysicsWorld::Impl::removeBody(RigidBody& b) {
 void PhysicsWorld::Impl::bodyChanged(RigidBody& b) { rebuildBody(b); }
 
 void PhysicsWorld::Impl::pushTransforms(bool countIdle) {
-    // Parents only change by re-parenting, which the scene counts: most steps need not look at them.
-    const uint64_t hierarchy = owner.scene().hierarchyVersion();
-    const bool parentsMayHaveChanged = hierarchy != hierarchySeen;
-    hierarchySeen = hierarchy;
+    if (owner.scene().tearingDown()) return;  // nothing to place, and the lists have holes
+    // Parents only change by re-parenting, which flags the object's colliders: a step looks at those and the
+    // watched ones, not at every part of a crowd whenever anything in the scene is re-parented.
     for (size_t i = 0; i < colliders.size(); ++i) {
-        if (!parentsMayHaveChanged && !watched[i]) continue;
+        if (!watched[i]) continue;
         Collider& c = *colliders[i];
         ColliderState& s = c.detail();
-        if (const GameObject* parent = c.gameObject().parent(); parent != s.parentSeen) {
-            s.parentSeen = parent;  // may now belong to another body, or none
-            leave(c);
-            place(c);
+        if (watched[i] & kReparented) {
+            watched[i] &= ~kReparented;
+            if (const GameObject* parent = c.gameObject().parent(); parent != s.parentSeen) {
+                s.parentSeen = parent;  // may now belong to another body, or none
+                leave(c);
+                place(c);
+            }
         }
         if (CharacterMover* m = c.mover()) m->syncCollider();
         if (!s.objectInWorld) continue;
