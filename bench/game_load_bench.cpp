@@ -67,14 +67,13 @@ void loadGameScene(benchmark::State& state, const std::string& levelText, bool f
         // The load plus the first frame, which runs the controller's start-up and the level load.
         app.scenes().loadNow("Game");
         app.frame(1.0f / 60.0f);
-        if (GameController::ins && GameController::ins->levelTransform) {
-            levelObjects = 0;
-            GameController::ins->levelTransform->visit(true, [&](const engine::GameObject&) {
-                ++levelObjects;
-                return true;
-            });
-        }
     }
+    // Counted on the last load, after the timing: a walk of every object is no part of loading.
+    if (GameController::ins && GameController::ins->levelTransform)
+        GameController::ins->levelTransform->visit(true, [&](const engine::GameObject&) {
+            ++levelObjects;
+            return true;
+        });
     state.counters["levelObjects"] = static_cast<double>(levelObjects);
     state.counters["sceneObjects"] = static_cast<double>(app.activeScene()->objectCount());
     engine::log::setConsole(true);
@@ -106,6 +105,70 @@ BENCHMARK(BM_LoadGameSceneWithPlacedZombiesFromEmpty)
     ->Arg(2000)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
+
+// 2,000 placed zombies against 200 in one process, the two loads of a pair one after the other (which goes
+// first alternates), each from an empty scene: both loads of a pair meet the same host, so the median of
+// the pairs' ratios stands against this machine's swings in a way two benchmarks run a minute apart do not.
+// Each timed load follows an untimed load and teardown of the same level, so it is built in the memory a
+// load of that level leaves behind, as in the benchmark above. Counters: each size's median in
+// milliseconds and the median of the pairs' ratios; the time is that of the pair.
+void BM_LoadPlacedZombies2000Over200(benchmark::State& state) {
+    bench_support::BenchDir dir("load");
+    content::GameContent gameContent;
+    content::LevelData levels[2];
+    const int sizes[2] = {200, 2000};
+    std::string error;
+    for (int i = 0; i < 2; ++i) {
+        const std::string text = R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": )" +
+                                 bench_support::crowdList(sizes[i]) + "}";
+        if (!content::parseLevelText(text, "bench_level.json", levels[i], error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    gameContent.levels.push_back(levels[0]);
+
+    engine::log::setConsole(false);
+    engine::App app(engine::AppConfig{dir.prefs(), 1});
+    scenes::registerScenes(app, gameContent);
+    app.scenes().registerScene("BenchEmpty", [](engine::Scene&) {});
+    auto step = [&](const char* scene) {
+        app.scenes().loadNow(scene);
+        app.frame(1.0f / 60.0f);
+    };
+    std::vector<double> seconds[2];
+    std::vector<double> ratios;
+    bool smallFirst = true;
+    for (auto _ : state) {
+        double pair[2] = {0.0, 0.0};
+        for (int k = 0; k < 2; ++k) {
+            const int i = smallFirst ? k : 1 - k;
+            // The game's scene reads its levels when it is built.
+            gameContent.levels[0] = levels[i];
+            step("Game");
+            step("BenchEmpty");
+            const auto t0 = std::chrono::steady_clock::now();
+            step("Game");
+            pair[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            step("BenchEmpty");
+            seconds[i].push_back(pair[i]);
+        }
+        ratios.push_back(pair[1] / pair[0]);
+        state.SetIterationTime(pair[0] + pair[1]);
+        smallFirst = !smallFirst;
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        const size_t h = v.size() / 2;
+        return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+    };
+    state.counters["ms200"] = 1000.0 * median(seconds[0]);
+    state.counters["ms2000"] = 1000.0 * median(seconds[1]);
+    state.counters["ratio"] = median(ratios);
+    engine::log::setConsole(true);
+}
+BENCHMARK(BM_LoadPlacedZombies2000Over200)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 // The game binary headless for one frame in one scene, its output discarded.
 class GameProcess {
