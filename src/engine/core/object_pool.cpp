@@ -13,6 +13,31 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 // How many slots ahead an allocation asks for.
 constexpr size_t kAhead = 8;
+// From how many spare slots tidy() sorts by digits rather than by comparisons.
+constexpr size_t kRadixFrom = 1024;
+
+// Ascending, least significant digit first; a digit that all keys share is skipped (the high bits of
+// addresses in one pool mostly are).
+void sortByDigits(std::vector<uintptr_t>& keys, std::vector<uintptr_t>& scratch) {
+    constexpr unsigned kBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kBits;
+    scratch.resize(keys.size());
+    uintptr_t differ = 0;
+    for (uintptr_t k : keys) differ |= k ^ keys[0];
+    for (unsigned shift = 0; shift < 8 * sizeof(uintptr_t); shift += kBits) {
+        if (((differ >> shift) & (kBuckets - 1)) == 0) continue;
+        size_t count[kBuckets] = {};
+        for (uintptr_t k : keys) ++count[(k >> shift) & (kBuckets - 1)];
+        size_t at = 0;
+        for (size_t& c : count) {
+            const size_t n = c;
+            c = at;
+            at += n;
+        }
+        for (uintptr_t k : keys) scratch[count[(k >> shift) & (kBuckets - 1)]++] = k;
+        keys.swap(scratch);
+    }
+}
 }
 
 ObjectPool::ObjectPool(size_t blockBytes) : blockBytes_(blockBytes < kLargest ? kLargest : blockBytes) {}
@@ -101,8 +126,19 @@ void ObjectPool::tidy() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (freedSinceTidy_ < kTidyAfter) return;
     freedSinceTidy_ = 0;
-    // Highest first, so the lowest is at the back, taken next.
-    for (std::vector<void*>& spare : free_) std::sort(spare.begin(), spare.end(), std::greater<void*>());
+    std::vector<uintptr_t> keys, scratch;
+    for (std::vector<void*>& spare : free_) {
+        // Highest first, so the lowest is at the back, taken next.
+        if (spare.size() < kRadixFrom) {
+            std::sort(spare.begin(), spare.end(), std::greater<void*>());
+            continue;
+        }
+        // A level's worth is a hundred thousand slots: by digits of the address, a few passes over them.
+        keys.resize(spare.size());
+        for (size_t i = 0; i < spare.size(); ++i) keys[i] = ~reinterpret_cast<uintptr_t>(spare[i]);
+        sortByDigits(keys, scratch);
+        for (size_t i = 0; i < spare.size(); ++i) spare[i] = reinterpret_cast<void*>(~keys[i]);
+    }
 }
 
 size_t ObjectPool::blockCount() const {
