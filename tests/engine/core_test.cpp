@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,22 @@ TEST(ObjectPoolTest, AfterATidyTheFreedSlotsGoOutInAddressOrder) {
     std::sort(sorted.begin(), sorted.end(), std::less<void*>());
     EXPECT_EQ(again, sorted);
     EXPECT_EQ(pool.spareCount(48), 0u);
+}
+
+TEST(Refs, AfterATidyNewObjectsTakeFreeHandleSlotsInOrder) {
+    struct Probe : Object {};
+    std::vector<std::unique_ptr<Probe>> probes(6000);
+    for (auto& p : probes) p = std::make_unique<Probe>();
+    for (size_t i = 0; i < probes.size(); ++i) std::swap(probes[i], probes[(i * 7919 + 13) % probes.size()]);
+    probes.clear();  // released in that scattered order
+    HandleTable::tidy();
+    std::vector<uint32_t> taken;
+    for (int i = 0; i < 6000; ++i) {
+        probes.push_back(std::make_unique<Probe>());
+        taken.push_back(probes.back()->handle().index);
+    }
+    EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
+    EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end()) << "each slot once";
 }
 
 TEST(Refs, ReadEmptyAfterDestructionEvenWhenTheSlotIsReused) {

@@ -19,6 +19,10 @@ public:
     };
     static Handle acquire(Object* object);
     static void release(Handle h);
+    // Puts the free slots in index order, lowest out first, once many have been released since the last
+    // time; as ObjectPool::tidy, after a teardown: the next level's objects then take neighbouring slots
+    // in the order they are made instead of slots scattered over the table.
+    static void tidy();
     static Object* lookup(Handle h) {
         auto& s = slots();
         if (h.generation == 0 || h.index >= s.size()) return nullptr;
@@ -33,6 +37,7 @@ private:
     };
     static std::vector<Slot>& slots();
     static std::vector<uint32_t>& freeList();
+    static size_t& releasedSinceTidy();
 };
 
 // Base of everything a Ref can name (game objects and components).

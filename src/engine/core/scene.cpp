@@ -51,6 +51,7 @@ Scene::~Scene() {
     physicsTickers_.clear();
     // The next scene is built in this one's memory: in address order, it is read in order.
     ObjectPool::shared().tidy();
+    HandleTable::tidy();
 }
 
 const Time& Scene::time() const { return app_->time(); }
@@ -331,7 +332,9 @@ void Scene::flushDestroyed() {
         }
     }
     sweepSequences();
-    ObjectPool::shared().tidy();  // after a level's worth of objects, the next is built in their memory
+    // After a level's worth of objects, the next is built in their memory.
+    ObjectPool::shared().tidy();
+    HandleTable::tidy();
 }
 
 void Scene::collectTeardown(GameObject& o, std::vector<Component*>& out) {
