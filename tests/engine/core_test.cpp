@@ -267,6 +267,20 @@ TEST(ObjectPoolTest, AfterATidyTheFreedSlotsGoOutInAddressOrder) {
     std::sort(sorted.begin(), sorted.end(), std::less<void*>());
     EXPECT_EQ(again, sorted);
     EXPECT_EQ(pool.spareCount(48), 0u);
+
+    // Three times as many spare, then play's churn: a few thousand frees among them are not worth a sort.
+    ObjectPool busy;
+    std::vector<void*> many;
+    for (size_t i = 0; i < 3 * ObjectPool::kTidyAfter; ++i) many.push_back(busy.allocate(48));
+    for (void* p : many) busy.deallocate(p, 48);
+    busy.tidy();
+    void* lowest = busy.allocate(48);
+    void* next = busy.allocate(48);
+    for (size_t i = 0; i < ObjectPool::kTidyAfter; ++i) busy.deallocate(busy.allocate(48), 48);
+    busy.deallocate(lowest, 48);
+    busy.deallocate(next, 48);
+    busy.tidy();
+    EXPECT_EQ(busy.allocate(48), next) << "the last freed is still first out";
 }
 
 TEST(Refs, AfterATidyNewObjectsTakeFreeHandleSlotsInOrder) {

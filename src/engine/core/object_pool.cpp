@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <sys/mman.h>
 
@@ -93,6 +93,7 @@ void* ObjectPool::allocate(size_t size) {
     if (!spare.empty()) {
         void* slot = spare.back();
         spare.pop_back();
+        --spareTotal_;
         // After a teardown the slots are long out of the cache: ask for one a few ahead now rather than wait
         // on each in turn.
         if (spare.size() > kAhead) __builtin_prefetch(spare[spare.size() - 1 - kAhead], 1);
@@ -117,6 +118,7 @@ void ObjectPool::deallocate(void* p, size_t size) {
     try {
         free_[c].push_back(p);
         ++freedSinceTidy_;
+        ++spareTotal_;
     } catch (const std::bad_alloc&) {
         // No memory to note it in: the slot is left unused rather than the program ended.
     }
@@ -124,7 +126,9 @@ void ObjectPool::deallocate(void* p, size_t size) {
 
 void ObjectPool::tidy() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (freedSinceTidy_ < kTidyAfter) return;
+    // Play's churn (shots, particles) frees a few thousand slots now and then; it takes a teardown, which
+    // frees most of what is spare, to be worth a sort.
+    if (freedSinceTidy_ < kTidyAfter || 2 * freedSinceTidy_ < spareTotal_) return;
     freedSinceTidy_ = 0;
     std::vector<uintptr_t> keys, scratch;
     for (std::vector<void*>& spare : free_) {

@@ -44,7 +44,7 @@ public:
     void deallocate(void* p, size_t size);
 
     // Puts the freed slots in address order, lowest out first, once many have been freed since the last
-    // time (a scene's teardown, a level destroyed); otherwise does nothing. The next level built then takes
+    // time, at least half of those now spare (a scene's teardown, a level destroyed); otherwise does nothing. The next level built then takes
     // its memory in order: it reads far faster than slots handed out in the order they were freed, which
     // after a few loads of a level is scattered.
     void tidy();
@@ -74,6 +74,7 @@ private:
     // the slots: sorting it, or asking for the next few, reads none of that memory.
     std::array<std::vector<void*>, kLargest / kGranule + 1> free_{};
     size_t freedSinceTidy_ = 0;
+    size_t spareTotal_ = 0;
 };
 
 // For the small arrays an object reads every frame (an animator's targets and poses): from the pool, they

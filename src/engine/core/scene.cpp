@@ -86,8 +86,8 @@ void Scene::completeBuiltSoFar() {
 void Scene::runBatchHooks() {
     std::vector<Ref<Component>> batch;
     batch.swap(batch_);
-    // A level of a crowd is tens of megabytes by now, its first objects long out of the cache: both
-    // passes ask for the components (and their objects) a few ahead.
+    // A big hierarchy built in one go is far bigger than the cache by now, its first objects long out of
+    // it: both passes ask for the components (and their objects) a few ahead.
     const size_t n = batch.size();
     for (size_t i = 0; i < n; ++i) {
         if (i + kPassLookahead < n)
