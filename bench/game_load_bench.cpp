@@ -82,10 +82,11 @@ void loadGameScene(benchmark::State& state, const std::string& levelText, bool f
 void BM_LoadGameScene50ObjectLevel(benchmark::State& state) { loadGameScene(state, fiftyObjectLevel()); }
 BENCHMARK(BM_LoadGameScene50ObjectLevel)->Unit(benchmark::kMillisecond);
 
-std::string placedZombiesLevel(const benchmark::State& state) {
+std::string placedZombiesLevel(int zombies) {
     return R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": )" +
-           bench_support::crowdList(static_cast<int>(state.range(0))) + "}";
+           bench_support::crowdList(zombies) + "}";
 }
+std::string placedZombiesLevel(const benchmark::State& state) { return placedZombiesLevel(static_cast<int>(state.range(0))); }
 
 void BM_LoadGameSceneWithPlacedZombies(benchmark::State& state) { loadGameScene(state, placedZombiesLevel(state)); }
 // Two seconds each, so the 2,000 figure is the mean of about ten loads rather than two.
@@ -119,9 +120,7 @@ void BM_LoadPlacedZombies2000Over200(benchmark::State& state) {
     const int sizes[2] = {200, 2000};
     std::string error;
     for (int i = 0; i < 2; ++i) {
-        const std::string text = R"({"spawnPoint": {"position": [0, 0, 0]}, "ambience": "forest_day", "zombies": )" +
-                                 bench_support::crowdList(sizes[i]) + "}";
-        if (!content::parseLevelText(text, "bench_level.json", levels[i], error)) {
+        if (!content::parseLevelText(placedZombiesLevel(sizes[i]), "bench_level.json", levels[i], error)) {
             state.SkipWithError(error.c_str());
             return;
         }

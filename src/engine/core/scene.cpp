@@ -20,6 +20,12 @@ void prefetchComponent(const Component* c) {
     __builtin_prefetch(at);
     __builtin_prefetch(at + 64);
 }
+// After many objects are freed, the next ones are made in their memory: handed out in address order, it is
+// then read in order. Each does nothing unless enough was freed since the last time.
+void tidyFreedMemory() {
+    ObjectPool::shared().tidy();
+    HandleTable::tidy();
+}
 }
 
 Scene::Scene(App& app, std::string name, int buildIndex) : app_(&app), name_(std::move(name)), buildIndex_(buildIndex) {}
@@ -49,9 +55,7 @@ Scene::~Scene() {
     roots_.clear();
     frameTickers_.clear();
     physicsTickers_.clear();
-    // The next scene is built in this one's memory: in address order, it is read in order.
-    ObjectPool::shared().tidy();
-    HandleTable::tidy();
+    tidyFreedMemory();
 }
 
 const Time& Scene::time() const { return app_->time(); }
@@ -320,21 +324,21 @@ void Scene::destroy(Component& component, float delay) {
 
 void Scene::flushDestroyed() {
     double now = time().time + kTimeEpsilon;
+    bool destroyedAny = false;
     for (;;) {
         auto notDue = std::stable_partition(pendingDestroy_.begin(), pendingDestroy_.end(),
                                             [&](const PendingDestroy& p) { return p.due > now && (p.object || p.component); });
         if (notDue == pendingDestroy_.end()) break;
         std::vector<PendingDestroy> due(notDue, pendingDestroy_.end());
         pendingDestroy_.erase(notDue, pendingDestroy_.end());
+        destroyedAny = true;
         for (auto& p : due) {
             if (GameObject* o = p.object.get()) destroyObjectNow(*o);
             else if (Component* c = p.component.get()) destroyComponentNow(*c);
         }
     }
     sweepSequences();
-    // After a level's worth of objects, the next is built in their memory.
-    ObjectPool::shared().tidy();
-    HandleTable::tidy();
+    if (destroyedAny) tidyFreedMemory();  // after a level is destroyed, the next is built in its memory
 }
 
 void Scene::collectTeardown(GameObject& o, std::vector<Component*>& out) {
